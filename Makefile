@@ -1,0 +1,31 @@
+# Quick start:  make run   (install what is missing, build, start the standalone instrument)
+#               make test  (install what is missing, build, run every test)
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: run test setup configure build test-sanitize clean
+
+run: setup build
+	./tools/run-app.sh $(BUILD)
+
+test: setup build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+setup:
+	./tools/setup.sh
+
+configure:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Address and undefined-behaviour sanitizers over the engine and plug-in tests.
+test-sanitize: setup
+	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=address,undefined $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-asan -j $(JOBS) --target vq_sanitize_tests
+	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) -L sanitize --timeout 900
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan
