@@ -1,0 +1,25 @@
+#include "Ondrel/blocks/random.h"
+
+#include <atomic>
+
+namespace ondrel
+{
+
+Random& thread_random()
+{
+  static std::atomic<uint64_t> counter{0};
+  thread_local Random generator;
+  thread_local bool seeded = false;
+  if (!seeded)
+  {
+    // The thread-local's address differs between threads and, with address randomisation, between runs.
+    const auto here = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&generator));
+    Random mix;
+    mix.seed(here ^ (counter.fetch_add(1, std::memory_order_relaxed) * 0xD1B54A32D192ED03ull));
+    generator.seed(mix.next_u64());
+    seeded = true;
+  }
+  return generator;
+}
+
+} // namespace ondrel
