@@ -1,0 +1,41 @@
+#include "Ondrel/blocks/delay.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace ondrel
+{
+
+Delay::Delay(uint64_t length) : buffer(length, 0.0)
+{
+  // The write wrap has no valid result for an empty line.
+  assert(length >= 1);
+}
+
+void Delay::clear()
+{
+  std::fill(buffer.begin(), buffer.end(), 0.0);
+  position = 0;
+}
+
+double Delay::read(double seconds, double rate) const
+{
+  const uint64_t length = buffer.size();
+  const double longest = static_cast<double>(length - 1);
+  // fmax/fmin rather than std::clamp: a NaN delay reads the newest sample instead of poisoning the index.
+  const double samples = std::fmin(std::fmax(seconds * rate, 0.0), longest);
+
+  double p = static_cast<double>(position) - samples;
+  if (p < 0.0) p += static_cast<double>(length);
+
+  // p lies in [0, length]; it reaches length only when a tiny negative p rounds up on the wrap, and that
+  // point is the start of the buffer.
+  uint64_t i = static_cast<uint64_t>(std::floor(p));
+  if (i >= length) i -= length;
+  const uint64_t j = i + 1 >= length ? 0 : i + 1;
+  const double f = std::fmod(p, 1.0);
+  return (1.0 - f) * buffer[i] + f * buffer[j];
+}
+
+} // namespace ondrel
