@@ -1,0 +1,347 @@
+// The resonance section: network construction, type selection, the negated right channel, the gains
+// and feedback at decay 0, reset to exact silence, and the line lengths at other rates.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "Ondrel/blocks/random.h"
+#include "Ondrel/blocks/svf.h"
+#include "lib/resonance_section.h"
+
+using ondrel::Stereo;
+using vq::ResonanceNetwork;
+using vq::ResonanceSection;
+
+namespace
+{
+
+// The section holds 16 one-second lines: keep it off the stack.
+std::unique_ptr<ResonanceSection> make_section()
+{
+  return std::make_unique<ResonanceSection>();
+}
+
+ResonanceNetwork& network(ResonanceSection& s, int type)
+{
+  switch (type)
+  {
+  case 0:
+    return s.dark;
+  case 1:
+    return s.tinny;
+  case 2:
+    return s.rattly;
+  default:
+    return s.rich;
+  }
+}
+
+Stereo process_network(ResonanceSection& s, int type, double m, double t, double k, double rate)
+{
+  switch (type)
+  {
+  case 0:
+    return s.dark.process(m, t, k, rate);
+  case 1:
+    return s.tinny.process(m, t, k, rate);
+  case 2:
+    return s.rattly.process(m, t, k, rate);
+  default:
+    return s.rich.process(m, t, k, rate);
+  }
+}
+
+double excitation(int n)
+{
+  return n < 200 ? std::sin(n * 0.21) + std::sin(n * 0.057) : 0.0;
+}
+
+bool line_is_silent(const std::vector<double>& buffer)
+{
+  for (double s : buffer)
+    if (s != 0.0) return false;
+  return true;
+}
+
+bool network_is_untouched(const ResonanceNetwork& net)
+{
+  if (net.feedback != 0.0 || net.high_pass_filter.counter != 0 || net.low_pass_filter.counter != 0)
+    return false;
+  for (const auto& stage : net.stages)
+    if (stage.delay_line.position != 0 || stage.allpass_a.position != 0 || stage.allpass_b.position != 0 ||
+        !line_is_silent(stage.delay_line.buffer) || !line_is_silent(stage.allpass_a.buffer) ||
+        !line_is_silent(stage.allpass_b.buffer))
+      return false;
+  return true;
+}
+
+} // namespace
+
+// The all-pass lengths are trunc(seconds × 44100) and stay so whatever rate the section runs at.
+TEST(ResonanceSection, LineLengthsAreFixedAtCreationAndSurviveOtherRates)
+{
+  const std::array<std::array<size_t, 8>, 4> lengths = {{
+      {579, 274, 358, 450, 557, 146, 192, 790}, // dark
+      {57, 53, 50, 57, 72, 57, 75, 58},         // tinny
+      {57, 98, 182, 133, 380, 190, 163, 349},   // rattly
+      {57, 53, 182, 133, 204, 190, 163, 349},   // rich
+  }};
+  const std::array<std::array<double, 4>, 4> delay_seconds = {{
+      {0.0584, 0.0224, 0.0595, 0.0971},
+      {0, 0, 0, 0},
+      {0.0074, 0.0124, 0.0335, 0.0411},
+      {0, 0, 0, 0},
+  }};
+  auto section = make_section();
+  auto check = [&](const char* when)
+  {
+    for (int type = 0; type < 4; ++type)
+      for (int stage = 0; stage < 4; ++stage)
+      {
+        const auto& block = network(*section, type).stages[stage];
+        EXPECT_EQ(block.allpass_a.buffer.size(), lengths[type][stage * 2]) << when << type << "/" << stage;
+        EXPECT_EQ(block.allpass_b.buffer.size(), lengths[type][stage * 2 + 1])
+            << when << type << "/" << stage;
+        EXPECT_EQ(block.delay_line.buffer.size(), 44100u) << when << type << "/" << stage;
+        if (type == 0 || type == 2)
+        {
+          EXPECT_EQ(block.delay_seconds, delay_seconds[type][stage]) << when << type << "/" << stage;
+        }
+      }
+  };
+  check("created ");
+  section->vol = 1.0;
+  section->decay = 0.9;
+  section->tone = 1.0;
+  for (uint64_t type = 0; type < 4; ++type)
+  {
+    section->type = type;
+    for (int n = 0; n < 3000; ++n)
+      section->process({excitation(n), 0.0}, n % 2 ? 96000.0 : 192000.0);
+  }
+  check("after 96/192 kHz ");
+}
+
+TEST(ResonanceSection, TypeSelectsOneNetworkAndThreeOrMoreIsRich)
+{
+  struct Case
+  {
+    uint64_t type;
+    int network;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {17, 3}, {~0ull, 3}};
+  for (const auto& c : cases)
+  {
+    auto section = make_section();
+    auto reference = make_section();
+    section->type = c.type;
+    section->tone = 0.6;
+    section->decay = 0.8;
+    section->vol = 0.7;
+    double t = 0.0, v = 0.0, k = 0.0;
+    for (int n = 0; n < 1500; ++n)
+    {
+      const Stereo y = {excitation(n), 0.5 * excitation(n + 3)};
+      t = t * 0.98 + 0.6 * 0.02;
+      v = v * 0.98 + 0.7 * 0.02;
+      k = k * 0.98 + 0.8 * 0.02;
+      // The rattly network draws from this thread's generator: give both runs the same draw.
+      ondrel::thread_random().seed(1000 + n);
+      const Stereo expected = process_network(*reference, c.network, y.l + y.r, t, k, 44100.0) * v * 2.0;
+      ondrel::thread_random().seed(1000 + n);
+      const Stereo out = section->process(y, 44100.0);
+      ASSERT_EQ(out, expected) << "type " << c.type << " frame " << n;
+    }
+    for (int other = 0; other < 4; ++other)
+    {
+      if (other != c.network)
+      {
+        EXPECT_TRUE(network_is_untouched(network(*section, other)))
+            << "type " << c.type << " advanced network " << other;
+      }
+    }
+  }
+}
+
+TEST(ResonanceSection, RightChannelIsTheLeftNegated)
+{
+  for (uint64_t type = 0; type < 4; ++type)
+  {
+    auto section = make_section();
+    section->type = type;
+    section->tone = 0.35;
+    section->decay = 1.0;
+    section->vol = 0.9;
+    bool heard = false;
+    for (int n = 0; n < 6000; ++n)
+    {
+      const Stereo out = section->process({excitation(n), -0.25 * excitation(n + 11)}, 48000.0);
+      ASSERT_EQ(out.r, -out.l) << "type " << type << " frame " << n;
+      heard = heard || out.l != 0.0;
+    }
+    EXPECT_TRUE(heard) << "type " << type;
+  }
+}
+
+// With decay 0 nothing is fed back (tinny: while 1.2k is not above S) and the first frame of an
+// impulse shows the first stages' gains: each all-pass line returns −g·x, the delay reads 0.
+TEST(ResonanceSection, DecayZeroFeedsBackNothingAndUsesTheBaseGains)
+{
+  const double rate = 44100.0, t = 0.5, m = 1.0;
+  // The filters in front of the stages, as each network runs them on its first frame.
+  struct Case
+  {
+    int type;
+    double (*first_stage_input)(double m, double t, double rate);
+    double (*output_over_input)(); // left output divided by the first stage's input
+  };
+  const Case cases[] = {
+      {0,
+       [](double m, double t, double rate)
+       {
+         ondrel::Svf lp, hp;
+         return hp.high_pass(lp.low_pass(m, t * 1580 + 880, 0.5, rate), t * 1980 + 850, 0.5, rate);
+       },
+       // o1 = 0.6·(−2·0.7·x), o2 = 0.6·(−2·0.7·o1), out = 2·o2
+       [] { return 2.0 * (0.6 * (-2 * 0.7)) * (0.6 * (-2 * 0.7)); }},
+      {1,
+       [](double m, double t, double rate)
+       {
+         const double S = t * 0.8 + 0.2;
+         ondrel::Svf lp, hp;
+         return lp.low_pass(hp.high_pass(m, S * 1780 + 430, 0.8, rate), S * 2280 + 480, 0.8, rate);
+       },
+       // o1 = −2·0.65·x, out = −2·o1
+       [] { return -2.0 * (-2 * 0.65); }},
+      {2,
+       [](double m, double t, double rate)
+       {
+         ondrel::Svf lp, hp;
+         const double h = hp.high_pass(m, t * 8600 + 600, 0.7, rate);
+         ondrel::thread_random().seed(7);
+         const double n = ondrel::thread_random().uniform01();
+         return lp.low_pass(n * h * 0.1, t * 8880 + 680, 0.8, rate);
+       },
+       // g1 = 0.5, g2 = −0.5: o1 = −x, o2 = −2·(−0.5)·o1 = o1, out = 10·(0.5·o2 − o1)
+       [] { return 10.0 * (0.5 * -1.0 - -1.0); }},
+      {3,
+       [](double m, double t, double rate)
+       {
+         ondrel::Svf lp, hp;
+         return lp.low_pass(hp.high_pass(m, t * 1600 + 600, 0.7, rate) * 0.015, t * 1680 + 680, 0.8, rate);
+       },
+       // g1 = 0.5: o1 = −x, out = −60·o1
+       [] { return -60.0 * -1.0; }},
+  };
+  for (const auto& c : cases)
+  {
+    auto section = make_section();
+    const double x = c.first_stage_input(m, t, rate);
+    ASSERT_NE(x, 0.0);
+    ondrel::thread_random().seed(7);
+    const Stereo out = process_network(*section, c.type, m, t, 0.0, rate);
+    EXPECT_NEAR(out.l, c.output_over_input() * x, 1e-12 * std::fabs(x)) << "type " << c.type;
+    EXPECT_EQ(network(*section, c.type).feedback, 0.0) << "type " << c.type;
+    for (int n = 1; n < 3000; ++n)
+    {
+      process_network(*section, c.type, excitation(n), t, 0.0, rate);
+      ASSERT_EQ(network(*section, c.type).feedback, 0.0) << "type " << c.type << " frame " << n;
+    }
+  }
+
+  // Tinny feeds back once 1.2k exceeds S = 0.6 (t = 0.5).
+  auto section = make_section();
+  for (int n = 0; n < 3000; ++n)
+    section->tinny.process(excitation(n), t, 0.49, rate);
+  EXPECT_EQ(section->tinny.feedback, 0.0);
+  bool fed_back = false;
+  for (int n = 0; n < 3000; ++n)
+  {
+    section->tinny.process(excitation(n), t, 0.51, rate);
+    fed_back = fed_back || section->tinny.feedback != 0.0;
+  }
+  EXPECT_TRUE(fed_back);
+}
+
+TEST(ResonanceSection, TinnyAndRichReadDelaysFromTheTone)
+{
+  struct Case
+  {
+    double s;
+    std::array<double, 4> seconds;
+  };
+  const Case cases[] = {
+      {1.0, {0.0266245, 0.038645, 0.077525, 0.057645}}, // tinny at tone 1, rich at tone 1
+      {0.2, {0.0151649, 0.025569, 0.034945, 0.047769}}, // tinny at tone 0
+      {0.0, {0.0123, 0.0223, 0.0243, 0.0453}},          // rich at tone 0
+  };
+  for (const auto& c : cases)
+  {
+    const auto seconds = vq::resonance_tone_delays(c.s);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_DOUBLE_EQ(seconds[i], c.seconds[i]) << "s " << c.s << " stage " << i + 1;
+  }
+}
+
+// After a reset, silence in gives exact zeros out, for every network (the rattly noise only
+// multiplies the signal).
+TEST(ResonanceSection, ResetThenSilenceGivesExactZeros)
+{
+  for (uint64_t type = 0; type < 4; ++type)
+  {
+    auto section = make_section();
+    section->type = type;
+    section->tone = 0.8;
+    section->decay = 1.0;
+    section->vol = 1.0;
+    for (int n = 0; n < 4000; ++n)
+      section->process({excitation(n), excitation(n + 50)}, 44100.0);
+    const double vol_smoothed = section->vol_smoothed.value;
+
+    section->reset();
+    EXPECT_EQ(section->type, type);
+    EXPECT_EQ(section->vol_smoothed.value, vol_smoothed);
+    EXPECT_EQ(section->tone, 0.8);
+    for (int net = 0; net < 4; ++net)
+      EXPECT_TRUE(network_is_untouched(network(*section, net))) << "type " << type << " network " << net;
+    for (int n = 0; n < 5000; ++n)
+      ASSERT_EQ(section->process({0.0, 0.0}, 44100.0), (Stereo{0.0, 0.0}))
+          << "type " << type << " frame " << n;
+  }
+}
+
+TEST(ResonanceSection, VolumeStartsFromSilenceAndGlides)
+{
+  auto section = make_section();
+  section->type = 1;
+  section->vol = 1.0;
+  section->process({1.0, 0.0}, 44100.0);
+  EXPECT_DOUBLE_EQ(section->vol_smoothed.value, 0.02);
+  section->process({0.0, 0.0}, 44100.0);
+  EXPECT_DOUBLE_EQ(section->vol_smoothed.value, 0.02 * 0.98 + 0.02);
+}
+
+// Tones far outside 0..1 give negative or huge read delays in the tinny and rich networks, and
+// infinite or NaN gains; every read must stay inside its line (the sanitizer run checks the bounds).
+TEST(ResonanceSection, ExtremeSettingsKeepEveryReadInsideItsLine)
+{
+  const double tones[] = {-1e9, -5.0, -2.0, -1.5, 7.0, 1e9, NAN, INFINITY, -INFINITY};
+  const double rates[] = {1.0, 22050.0, 192000.0, 1e7};
+  auto section = make_section();
+  section->vol = 1.0;
+  section->decay = 1.0;
+  for (uint64_t type = 0; type < 4; ++type)
+    for (double tone : tones)
+      for (double rate : rates)
+      {
+        section->type = type;
+        section->tone = section->tone_smoothed.value = tone;
+        for (int n = 0; n < 40; ++n)
+          section->process({excitation(n), 1e300}, rate);
+        section->reset();
+      }
+  for (int n = 0; n < 100; ++n)
+    ASSERT_EQ(section->process({0.0, 0.0}, 44100.0), (Stereo{0.0, 0.0}));
+}
