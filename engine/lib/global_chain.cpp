@@ -1,0 +1,147 @@
+#include "lib/global_chain.h"
+
+#include <cmath>
+
+#include "engine.h"
+#include "lib/convert.h"
+
+namespace vq
+{
+
+using ondrel::Stereo;
+
+namespace
+{
+
+constexpr double kFilterQ = 0.5;
+
+void clear_filter(FilterSection& filter)
+{
+  for (ondrel::Svf& s : filter.stages)
+    s.clear();
+}
+
+} // namespace
+
+double filter_low_pass_cutoff(double f)
+{
+  const double c = std::fmin(2.0 * f, 1.0);
+  return c * c * 19500.0 + 500.0;
+}
+
+double filter_high_pass_cutoff(double f)
+{
+  const double c = std::fmax(2.0 * (f - 0.5), 0.001);
+  return c * c * 19500.0 + 500.0;
+}
+
+double drive_shape(double s)
+{
+  const double s2 = s * s;
+  return (s2 + 27.0) / (9.0 * s2 + 27.0) * s * 0.8;
+}
+
+double output_clamp(double v)
+{
+  if (std::isnan(v)) return -GlobalChain::kLimit;
+  return std::fmin(std::fmax(v, -GlobalChain::kLimit), GlobalChain::kLimit);
+}
+
+void global_render(GlobalChain& chain, double* const* frames, uint64_t n, uint64_t rate)
+{
+  const double sr = static_cast<double>(rate);
+  FilterSection& filter = chain.filter;
+  for (uint64_t i = 0; i < n; ++i)
+  {
+    const Stereo x{frames[i][0], frames[i][1]};
+
+    const double f = filter.smoothed.step(filter.target);
+    const double lp_cut = filter_low_pass_cutoff(f);
+    const double hp_cut = filter_high_pass_cutoff(f);
+    const double hl = filter.stages[2].high_pass(x.l, hp_cut, kFilterQ, sr);
+    const double hr = filter.stages[3].high_pass(x.r, hp_cut, kFilterQ, sr);
+    const double ll = filter.stages[0].low_pass(hl, lp_cut, kFilterQ, sr);
+    const double lr = filter.stages[1].low_pass(hr, lp_cut, kFilterQ, sr);
+    const Stereo y = filter.on.step(Stereo{ll, lr}, x);
+
+    // ring section: RingSection::process; its switch passes y while off, so y is then summed twice.
+    const Stereo r = chain.ring_switch.step(chain.ring.process(y, sr), y);
+    // resonance section: ResonanceSection::process; silent while its switch is off.
+    const Stereo s = chain.resonance_switch.step(chain.resonance.process(y, sr), Stereo{});
+    const Stereo z = (s + y) + r;
+
+    const double d = chain.drive.smoothed.step(chain.drive.target);
+    const double gain = (d * d + 0.07);
+    const Stereo driven{drive_shape(gain * z.l * 20.0), drive_shape(gain * z.r * 20.0)};
+    const Stereo w = chain.drive.on.step(driven, z);
+
+    const double m = chain.master.smoothed.step(chain.master.target);
+    frames[i][0] = output_clamp(w.l * m);
+    frames[i][1] = output_clamp(w.r * m);
+  }
+}
+
+void global_set_param(GlobalChain& chain, uint64_t index, double value)
+{
+  switch (index)
+  {
+  case kParamRingOnOff:
+    chain.ring_switch.set(is_on(value));
+    break;
+  case kParamRingType:
+    chain.ring.type = saturating_u64(value);
+    break;
+  case kParamRingVol:
+    chain.ring.vol = value;
+    break;
+  case kParamRingTone:
+    chain.ring.tone = value;
+    break;
+  case kParamRingLength:
+    chain.ring.length = value;
+    break;
+  case kParamResonanceOnOff:
+    chain.resonance_switch.set(is_on(value));
+    break;
+  case kParamResonanceVol:
+    chain.resonance.vol = value;
+    break;
+  case kParamResonanceType:
+    chain.resonance.type = saturating_u64(value);
+    break;
+  case kParamResonanceTone:
+    chain.resonance.tone = value;
+    break;
+  case kParamResonanceDecay:
+    chain.resonance.decay = value;
+    break;
+  case kParamFilterOnOff:
+    // Every set clears the stages, even one that leaves the switch as it was.
+    clear_filter(chain.filter);
+    chain.filter.on.set(is_on(value));
+    break;
+  case kParamFilter:
+    chain.filter.target = value;
+    break;
+  case kParamDriveOnOff:
+    chain.drive.on.set(is_on(value));
+    break;
+  case kParamDrive:
+    chain.drive.target = value;
+    break;
+  case kParamMasterVolume:
+    chain.master.target = value;
+    break;
+  default:
+    break;
+  }
+}
+
+void global_reset(GlobalChain& chain)
+{
+  chain.resonance.reset();
+  clear_filter(chain.filter);
+  chain.ring.reset();
+}
+
+} // namespace vq

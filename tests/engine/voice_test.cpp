@@ -1,0 +1,253 @@
+// The voice: amplitude envelopes, velocity modes, note and base frequencies, note start and reset.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "engine.h"
+#include "lib/envelope.h"
+#include "lib/voice.h"
+
+using vq::AmpEnvelope;
+using vq::VoiceDsp;
+
+namespace
+{
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+TEST(Envelope, FallsInAStraightLine)
+{
+  AmpEnvelope env{1.0, 0.5, 0.0};
+  for (int i = 0; i < 100; ++i)
+    vq::envelope_step(env, 1.0, 44100.0);
+  EXPECT_NEAR(env.value, 1.0 - 100.0 / 35280.0, 1e-12);
+
+  // The whole fall takes decay^4 * 12 + 0.05 seconds.
+  const struct
+  {
+    double decay;
+    double factor;
+    double seconds;
+  } cases[] = {{0.0, 1.0, 0.05}, {0.5, 1.0, 0.8}, {1.0, 1.0, 12.05}, {1.0, 0.0, 0.05}, {0.5, 2.0, 1.55}};
+  for (const auto& c : cases)
+  {
+    AmpEnvelope e{1.0, c.decay, 0.0};
+    const double rate = 8000.0;
+    int steps = 0;
+    while (e.value > 0.0 && steps < 1000000)
+    {
+      vq::envelope_step(e, c.factor, rate);
+      ++steps;
+    }
+    EXPECT_NEAR(steps / rate, c.seconds, 1.5 / rate) << c.decay << " x" << c.factor;
+  }
+}
+
+TEST(Envelope, NonFiniteAndNegativeRules)
+{
+  const struct
+  {
+    double value;
+    double decay;
+    double rate;
+    double expected;
+  } cases[] = {
+      {0.0, 0.5, 44100.0, 0.0},                          // ended stays ended
+      {0.0, kNan, 0.0, 0.0},                             // even with nonsense settings
+      {1.0, kNan, 44100.0, 1.0 - 1.0 / 4.41},            // a NaN decay falls in 0.0001 s
+      {0.0001, 0.0, 44100.0, 0.0},                       // would go below 0
+      {1.0, 0.0, 1.0, 0.0},                              // one sample per second: straight to 0
+      {kNan, 0.5, 44100.0, 0.0},                         // a NaN value heals at the next step
+      {1.0, 0.5, 0.0, 0.0},                              // rate 0: an infinite step ends it
+      {1.0, kInf, 44100.0, 1.0},                         // an endless decay never moves
+      {0.5, -0.5, 44100.0, 0.5 - 1.0 / (0.8 * 44100.0)}, // the fourth power hides the sign
+  };
+  for (const auto& c : cases)
+  {
+    AmpEnvelope e{c.value, c.decay, 0.0};
+    vq::envelope_step(e, 1.0, c.rate);
+    EXPECT_NEAR(e.value, c.expected, 1e-12) << c.value << " " << c.decay << " " << c.rate;
+    EXPECT_FALSE(std::isnan(e.value));
+    EXPECT_GE(e.value, 0.0);
+  }
+}
+
+TEST(Envelope, CurveExponents)
+{
+  const struct
+  {
+    double u;
+    double metal;
+    double noise;
+  } cases[] = {{0.0, 1.0, 1.0}, {0.5, 2.2258, 1.8571}, {1.0, 7.3333, 4.0}};
+  for (const auto& c : cases)
+  {
+    EXPECT_NEAR(vq::metal_curve_exponent(c.u), c.metal, 1e-4);
+    EXPECT_NEAR(vq::noise_curve_exponent(c.u), c.noise, 1e-4);
+  }
+  EXPECT_EQ(vq::metal_curve_exponent(0.0), 1.0);
+}
+
+TEST(Voice, BaseFrequency)
+{
+  const struct
+  {
+    bool note_in;
+    int note;
+    double pitch;
+    double expected;
+  } cases[] = {
+      {true, 69, 0.0, 3520.0},   {true, 35, 0.0, 500.0},    {true, 0, 0.0, 500.0},
+      {true, 36, 0.0, 523.2511}, {true, 100, 0.0, 20000.0}, {true, 127, 0.0, 20000.0},
+      {true, -1, 0.0, 20000.0}, // a negative note reads as a huge unsigned one
+      {false, 69, 0.0, 900.0},   {false, 10, 0.5, 5675.0},  {false, 127, 1.0, 20000.0},
+  };
+  for (const auto& c : cases)
+  {
+    VoiceDsp dsp;
+    dsp.note_in = c.note_in;
+    dsp.pitch = c.pitch;
+    dsp.note_frequency = vq::note_frequency(c.note);
+    EXPECT_NEAR(vq::base_frequency(dsp), c.expected, 1e-4) << c.note_in << " " << c.note << " " << c.pitch;
+  }
+  EXPECT_EQ(vq::note_frequency(69), 440.0);
+  EXPECT_NEAR(vq::note_frequency(60), 261.6256, 1e-4);
+}
+
+namespace
+{
+
+// Renders n samples of a fresh note on one voice with the given velocity mode and byte.
+struct VoiceRun
+{
+  VoiceDsp dsp;
+  std::vector<double> data;
+  std::vector<double*> frames;
+
+  VoiceRun(int mode, int velocity_byte, int n, int offset = 0)
+      : data(2 * static_cast<size_t>(n), 0.0), frames(static_cast<size_t>(n))
+  {
+    for (int i = 0; i < n; ++i)
+      frames[static_cast<size_t>(i)] = &data[2 * static_cast<size_t>(i)];
+    const struct
+    {
+      int index;
+      double value;
+    } values[] = {{kParamMetalAmpVolume, 0.8}, {kParamMetalAmpDecay, 0.5},    {kParamMetalTone, 0.6},
+                  {kParamMetalMod, 0.4},       {kParamMetalFilterFreq, 0.4},  {kParamMetalFilterWidth, 0.8},
+                  {kParamNoiseAmpDecay, 0.4},  {kParamVelocity, double(mode)}};
+    for (const auto& v : values)
+      vq::voice_set_param(dsp, static_cast<uint64_t>(v.index), v.value);
+    ondrel::VoiceNote note{ondrel::VoiceState::NoteOnPending, 60, velocity_byte * 0.0078125, offset};
+    vq::voice_render(dsp, note, frames.data(), static_cast<uint64_t>(n), 44100);
+  }
+};
+
+} // namespace
+
+TEST(Voice, VelocityModes)
+{
+  const int n = 2000;
+  const VoiceRun plain(0, 100, n);
+  // Byte 64 gives 2v = 1: every mode but "tone" renders as mode 0.
+  for (int mode : {0, 1, 3, 4, 5, 6, 9})
+  {
+    VoiceRun r(mode, 64, n);
+    EXPECT_EQ(r.data, plain.data) << "mode " << mode;
+  }
+  EXPECT_NE(VoiceRun(2, 64, n).data, plain.data);
+  EXPECT_EQ(VoiceRun(2, 128, n).data, plain.data); // tone factor v = 1
+
+  // Velocity 0 in mode 0 is an ordinary note.
+  EXPECT_EQ(VoiceRun(0, 0, n).data, plain.data);
+  // Mode 1 with velocity 0: exactly silent while the envelopes still run.
+  VoiceRun silent(1, 0, n);
+  for (double v : silent.data)
+    ASSERT_EQ(v, 0.0);
+  EXPECT_TRUE(vq::voice_is_sounding(silent.dsp));
+  // Mode 1 with byte 127 scales the output by 2v.
+  VoiceRun loud(1, 127, n);
+  for (size_t i = 0; i < loud.data.size(); ++i)
+    ASSERT_EQ(loud.data[i], plain.data[i] * 1.984375);
+
+  // Mode 3 with velocity 0: the metal envelope falls in 0.05 s whatever the decay; the noise one not.
+  VoiceRun fast(3, 0, 2205);
+  EXPECT_NEAR(fast.dsp.metal_env.value, 0.0, 1e-9);
+  EXPECT_GT(fast.dsp.noise_env.value, 0.5);
+  VoiceRun fast_noise(4, 0, 2205);
+  EXPECT_NEAR(fast_noise.dsp.noise_env.value, 0.0, 1e-9);
+  EXPECT_GT(fast_noise.dsp.metal_env.value, 0.5);
+  VoiceRun both(5, 0, 2205);
+  EXPECT_NEAR(both.dsp.noise_env.value + both.dsp.metal_env.value, 0.0, 1e-9);
+  VoiceRun none(6, 0, 2205);
+  EXPECT_GT(none.dsp.noise_env.value, 0.5);
+  EXPECT_GT(none.dsp.metal_env.value, 0.5);
+}
+
+TEST(Voice, NoteStartWithOffset)
+{
+  VoiceRun r(0, 100, 4, 2);
+  EXPECT_EQ(r.data[0], 0.0);
+  EXPECT_EQ(r.data[1], 0.0);
+  EXPECT_EQ(r.data[2], 0.0);
+  EXPECT_EQ(r.data[3], 0.0);
+  // Two samples rendered: both envelopes took two steps.
+  EXPECT_NEAR(r.dsp.metal_env.value, 1.0 - 2.0 / 35280.0, 1e-12);
+  // Frames before the offset are never written, frames from it on are added to.
+  VoiceRun later(0, 100, 8, 2);
+  EXPECT_NE(later.data[2 * 3], 0.0);
+}
+
+TEST(Voice, NoteStartSnapsAndResetClears)
+{
+  VoiceDsp dsp;
+  vq::voice_set_param(dsp, kParamMetalAmpVolume, 0.7);
+  vq::voice_set_param(dsp, kParamMetalTone, 0.3);
+  vq::voice_set_param(dsp, kParamMetalMod, 0.2);
+  vq::voice_set_param(dsp, kParamClickVolume, 0.6);
+  vq::voice_set_param(dsp, kParamClickTone, 0.1);
+  dsp.ring_mod.smoothed.value = 0.25;
+  dsp.metal.phases[3] = 0.4;
+  dsp.metal.filter[2] = 0.1;
+  dsp.metal.feedback = 0.5;
+  vq::voice_reset(dsp);
+  vq::voice_note_start(dsp);
+  EXPECT_EQ(dsp.metal_env.value, 1.0);
+  EXPECT_EQ(dsp.noise_env.value, 1.0);
+  EXPECT_EQ(dsp.metal.volume_smoothed.value, 0.7);
+  EXPECT_EQ(dsp.metal.tone_smoothed.value, 0.3);
+  EXPECT_EQ(dsp.metal.mod_smoothed.value, 0.2);
+  EXPECT_EQ(dsp.click.volume_smoothed.value, 0.6);
+  EXPECT_EQ(dsp.click.tone_smoothed.value, 0.1);
+  EXPECT_EQ(dsp.ring_mod.smoothed.value, 0.25) << "the ring-mod glide carries across notes";
+  EXPECT_EQ(dsp.metal.phases[3], 0.0);
+  EXPECT_EQ(dsp.metal.filter[2], 0.0);
+  EXPECT_EQ(dsp.metal.feedback, 0.0);
+
+  vq::voice_reset(dsp);
+  EXPECT_FALSE(vq::voice_is_sounding(dsp));
+  EXPECT_EQ(dsp.metal.volume_smoothed.value, 0.0);
+  EXPECT_EQ(dsp.click.volume_smoothed.value, 0.6) << "the click smoothers survive a reset";
+  EXPECT_EQ(dsp.metal.volume, 0.7) << "targets survive a reset";
+}
+
+TEST(Voice, SoundingTest)
+{
+  const struct
+  {
+    double metal;
+    double noise;
+    bool sounding;
+  } cases[] = {{0, 0, false}, {0.1, 0, true}, {0, 0.1, true}, {kNan, 0, false}, {kNan, 0.2, true}};
+  for (const auto& c : cases)
+  {
+    VoiceDsp dsp;
+    dsp.metal_env.value = c.metal;
+    dsp.noise_env.value = c.noise;
+    EXPECT_EQ(vq::voice_is_sounding(dsp), c.sounding);
+  }
+}
