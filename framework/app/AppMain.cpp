@@ -1,0 +1,155 @@
+#include "AppMain.h"
+
+#include "DataFolder.h"
+#include "SignalWatch.h"
+#include "SingleInstance.h"
+
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+namespace iplug
+{
+
+namespace
+{
+
+void PrintUsage(std::ostream& out, const AppDescription& app, const char* argv0)
+{
+  out << "Usage: " << argv0 << " [OPTION]\n"
+      << app.summary << "\n\n"
+      << "  -l, --list-devices  list the audio drivers and devices and the MIDI ports, then exit\n"
+      << "  -h, --help          show this help and exit\n"
+      << "  -V, --version       show the version and exit\n\n"
+      << "Audio and MIDI devices are chosen in the settings file";
+  if (auto path = SettingsPath(app.productName)) out << " " << path->string();
+  out << "\n([audio] driver = jack, pulse or alsa; device; samplerate; buffersize. [midi] in; out).\n"
+      << "The MIDI input port \"" << app.productName << "\" accepts connections from any source.\n"
+      << "SIGINT or SIGTERM ends the program.\n";
+}
+
+void ListDevices(DeviceLayer& devices, const AppDescription& app)
+{
+  std::cout << "Audio drivers and output devices:\n";
+  for (const std::string& name : devices.Drivers())
+  {
+    std::string error;
+    auto driver = devices.OpenDriver(name, app.productName, error);
+    const auto list = driver ? driver->OutputDevices() : std::vector<AudioDeviceInfo>{};
+    std::cout << "  " << name << (list.empty() ? ": no devices" : ":") << "\n";
+    for (const AudioDeviceInfo& d : list)
+    {
+      std::cout << "    " << d.name << " (" << d.outputChannels << " outputs"
+                << (d.isDefaultOutput ? ", default" : "");
+      if (!d.sampleRates.empty())
+      {
+        std::cout << ", rates";
+        for (unsigned rate : d.sampleRates)
+          std::cout << " " << rate;
+      }
+      std::cout << ")\n";
+    }
+  }
+  std::string error;
+  std::cout << "MIDI sources:\n";
+  if (auto in = devices.CreateMidiInput(app.productName + " list", error))
+    for (const std::string& name : in->Sources())
+      std::cout << "  " << name << "\n";
+  std::cout << "MIDI destinations:\n";
+  if (auto out = devices.CreateMidiOutput(app.productName + " list", error))
+    for (const std::string& name : out->Destinations())
+      std::cout << "  " << name << "\n";
+}
+
+} // namespace
+
+int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLayer* devices)
+{
+  const char* argv0 = argc > 0 ? argv[0] : app.productName.c_str();
+  bool list = false;
+  for (int i = 1; i < argc; ++i)
+  {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help")
+    {
+      PrintUsage(std::cout, app, argv0);
+      return 0;
+    }
+    if (arg == "-V" || arg == "--version")
+    {
+      std::cout << app.productName << " " << app.version << "\n";
+      return 0;
+    }
+    if (arg == "-l" || arg == "--list-devices")
+    {
+      list = true;
+      continue;
+    }
+    std::cerr << argv0 << ": unknown option '" << arg << "'\n";
+    PrintUsage(std::cerr, app, argv0);
+    return 2;
+  }
+
+  std::unique_ptr<DeviceLayer> ownDevices;
+  if (devices == nullptr)
+  {
+    ownDevices = MakeRtDeviceLayer();
+    devices = ownDevices.get();
+  }
+  if (list)
+  {
+    ListDevices(*devices, app);
+    return 0;
+  }
+
+  // Installed before the lock is taken: a second start signals as soon as it sees the lock.
+  SignalWatch signals;
+  SingleInstance instance;
+  if (auto folder = RuntimeFolder())
+  {
+    std::string error;
+    switch (instance.Acquire(*folder, app.productName + ".lock", error))
+    {
+    case SingleInstance::Result::kAcquired:
+      break;
+    case SingleInstance::Result::kOtherRunning:
+      if (instance.OtherPid() > 0) ::kill(instance.OtherPid(), SIGUSR1);
+      std::cerr << app.productName << " is already running";
+      if (instance.OtherPid() > 0) std::cerr << " (process " << instance.OtherPid() << ")";
+      std::cerr << std::endl;
+      return 0;
+    case SingleInstance::Result::kUnavailable:
+      std::cerr << app.productName << ": " << error << "; not checking for another running copy" << std::endl;
+      break;
+    }
+  }
+
+  AppHostOptions options;
+  options.productName = app.productName;
+  options.settingsPath = SettingsPath(app.productName);
+  auto host = std::make_unique<IPlugAPPHost>(*devices, options, app.createPlugin);
+  if (!host->Init()) return 1;
+  if (host->AudioRunning())
+    std::cerr << app.productName << ": playing through " << host->DriverName() << " \"" << host->DeviceName()
+              << "\" at " << host->SampleRate() << " Hz, " << host->BufferFrames() << " frames" << std::endl;
+  else
+    std::cerr << app.productName << ": running without audio" << std::endl;
+
+  for (;;)
+  {
+    const int sig = signals.Wait(-1);
+    if (sig == SIGINT || sig == SIGTERM) break;
+    if (sig == SIGUSR1)
+      std::cerr << app.productName << ": another start asked for the window; this build has none"
+                << std::endl;
+  }
+
+  // Audio and MIDI end and the plug-in is deleted before the lock goes, so a new start never overlaps a
+  // copy still holding the sound device.
+  host.reset();
+  instance.Release();
+  return 0;
+}
+
+} // namespace iplug

@@ -1,0 +1,78 @@
+// The standalone program's settings file (settings.ini): the audio driver, device, sample rate and buffer
+// size, and the MIDI ports, read leniently and rewritten without losing anything the user put in it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace iplug
+{
+
+// The values the standalone host works with; every field holds a usable value whatever the file said.
+struct AppSettings
+{
+  static constexpr int kDefaultSampleRate = 44100;
+  static constexpr int kDefaultBufferSize = 512;
+
+  std::string driver; // "jack", "pulse", "alsa", or empty for the automatic choice
+  std::string device; // output device name, empty for the driver's default device
+  int sampleRate = kDefaultSampleRate;
+  int bufferSize = kDefaultBufferSize;
+  std::string midiIn;  // source port to connect to our input port, empty for none
+  std::string midiOut; // destination port for our output, empty for none
+};
+
+// An INI text kept line by line, so that a rewrite changes only the values it sets and keeps every other
+// line (comments, unknown keys, even lines it cannot parse) exactly as it was.
+class SettingsFile
+{
+public:
+  enum class LoadResult
+  {
+    kLoaded,
+    kMissing,
+    kUnreadable
+  };
+
+  // Reads the file; on any failure the settings are empty, so that every value takes its default. [ui-thread]
+  LoadResult Load(const std::filesystem::path& path);
+  // Replaces the content by the given text. [any-thread]
+  void Parse(std::string_view text);
+
+  // The value of the last `key` in any `[section]` with that name (names compare case-insensitively).
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+  // Sets the value in place when the key exists, else adds it to the section (adding the section if needed).
+  void Set(std::string_view section, std::string_view key, std::string_view value);
+
+  // The settings the file holds, with a default for every missing or unusable value.
+  AppSettings Values() const;
+  // Writes every field of `settings` that differs from what the file yields, or is absent from it.
+  void Store(const AppSettings& settings);
+
+  std::string Text() const;
+  // Writes through a temporary file in the same folder and renames it over the old one, creating the
+  // folder if needed, so that a reader never sees half a file. [ui-thread]
+  bool Save(const std::filesystem::path& path, std::string& error) const;
+
+private:
+  struct Line
+  {
+    std::string raw;
+    std::string section; // the section this line belongs to
+    std::string key;     // empty unless the line is `key = value`
+    std::string value;
+    bool isHeader = false;
+  };
+
+  static Line ParseLine(std::string raw, const std::string& currentSection);
+
+  std::vector<Line> mLines;
+};
+
+// `<data>/<productName>/settings.ini`, or nothing without a local data folder. [any-thread]
+std::optional<std::filesystem::path> SettingsPath(std::string_view productName);
+
+} // namespace iplug

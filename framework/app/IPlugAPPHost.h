@@ -1,0 +1,104 @@
+// The standalone program's host object: it owns the one plug-in, the settings, the audio stream and the
+// MIDI ports, starts them in a fixed order and tears them down in the reverse one.
+#pragma once
+
+#include "AppPlugin.h"
+#include "AppSettings.h"
+#include "DeviceLayer.h"
+#include "SliceLoop.h"
+#include "SpscQueue.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace iplug
+{
+
+class IPlugAPPHost;
+
+struct AppHostOptions
+{
+  std::string productName;                           // client and port names, settings folder
+  std::optional<std::filesystem::path> settingsPath; // none: settings are neither read nor written
+  std::chrono::milliseconds endingWait{1000};        // longest wait for the faded last buffer
+  // Shows a message box; by default the title and text go to standard error.
+  std::function<void(const std::string& title, const std::string& text)> showMessage;
+};
+
+using AppPluginFactory = std::function<std::unique_ptr<AppPlugin>(IPlugAPPHost& host)>;
+
+class IPlugAPPHost final : private AudioStreamCallback, private SliceTarget
+{
+public:
+  static constexpr size_t kMidiQueueSize = 32;
+
+  // Creates the plug-in through `factory`. [ui-thread]
+  IPlugAPPHost(DeviceLayer& devices, AppHostOptions options, const AppPluginFactory& factory);
+  // Ends audio and MIDI, then deletes the plug-in last. [ui-thread]
+  ~IPlugAPPHost() override;
+
+  IPlugAPPHost(const IPlugAPPHost&) = delete;
+  IPlugAPPHost& operator=(const IPlugAPPHost&) = delete;
+
+  // Settings, devices, MIDI, parameter announcement, activation, then the audio stream. Returns false only
+  // when the plug-in could not be created; a program without audio or MIDI still runs. [ui-thread]
+  bool Init();
+  // The shut-down sequence; the destructor runs it if nobody did. [ui-thread]
+  void Shutdown();
+
+  AppPlugin* Plugin() const { return mPlugin.get(); }
+  const AppSettings& Settings() const { return mSettings; }
+  bool AudioRunning() const { return mStreamRunning; }
+  double SampleRate() const { return mSampleRate; }
+  int BufferFrames() const { return mBufferFrames; }
+  const std::string& DriverName() const { return mDriverName; }
+  const std::string& DeviceName() const { return mDeviceName; }
+
+  // Queues one incoming MIDI message for the audio thread. [midi-thread] Drops it when the queue is full or
+  // the host is shutting down.
+  void QueueMidi(const unsigned char* bytes, size_t size);
+
+private:
+  void ProcessDeviceBuffer(double** outputs, int nChannels, int nFrames) override;
+  void BeforeSlice() override;
+  void RenderSlice(double** outputs, int nChannels, int nFrames) override;
+
+  void LoadSettings();
+  void ChooseDriver();
+  void OpenMidi();
+  void OpenAudio();
+  void WaitForLastBuffer();
+  static void MidiInputCallback(void* user, const unsigned char* bytes, size_t size);
+
+  DeviceLayer& mDevices;
+  AppHostOptions mOptions;
+  std::unique_ptr<AppPlugin> mPlugin;
+  AppSettings mSettings;
+  SettingsFile mSettingsFile;
+  bool mRewriteSettings = false;
+
+  std::unique_ptr<AudioDriver> mAudio;
+  std::unique_ptr<MidiInput> mMidiIn;
+  std::unique_ptr<MidiOutput> mMidiOut;
+  std::string mDriverName;
+  std::string mDeviceName;
+  bool mStreamOpen = false;
+  bool mStreamRunning = false;
+  bool mShutDown = false;
+  double mSampleRate = 0.0;
+  int mBufferFrames = 0;
+  int mPluginChannels = 0;
+
+  SpscQueue<AppMidiMessage, kMidiQueueSize> mMidiFromInput;
+  std::atomic<bool> mExiting{false};
+  std::atomic<bool> mEnding{false};
+  std::atomic<bool> mLastBufferDelivered{false};
+  double mScratch[kAppSliceFrames] = {};
+};
+
+} // namespace iplug

@@ -1,0 +1,373 @@
+// The device layer on RtAudio and RtMidi.
+#include "DeviceLayer.h"
+
+#include <RtAudio.h>
+#include <RtMidi.h>
+
+#include <algorithm>
+
+namespace iplug
+{
+
+namespace
+{
+
+struct DriverName
+{
+  const char* name;
+  RtAudio::Api api;
+};
+
+constexpr DriverName kDrivers[] = {
+    {"jack", RtAudio::UNIX_JACK},
+    {"pulse", RtAudio::LINUX_PULSE},
+    {"alsa", RtAudio::LINUX_ALSA},
+};
+
+bool IsCompiled(RtAudio::Api api)
+{
+  std::vector<RtAudio::Api> apis;
+  RtAudio::getCompiledApi(apis);
+  return std::find(apis.begin(), apis.end(), api) != apis.end();
+}
+
+class RtAudioDriver final : public AudioDriver
+{
+public:
+  RtAudioDriver(std::string name, RtAudio::Api api, std::string clientName)
+      : mName(std::move(name)), mClientName(std::move(clientName)), mAudio(api)
+  {
+  }
+
+  ~RtAudioDriver() override { CloseStream(); }
+
+  std::string Name() const override { return mName; }
+
+  std::vector<AudioDeviceInfo> OutputDevices() override
+  {
+    std::vector<AudioDeviceInfo> devices;
+    try
+    {
+      const unsigned count = mAudio.getDeviceCount();
+      for (unsigned i = 0; i < count; ++i)
+      {
+        const RtAudio::DeviceInfo info = mAudio.getDeviceInfo(i);
+        if (!info.probed || info.outputChannels == 0) continue;
+        AudioDeviceInfo d;
+        d.id = i;
+        d.name = info.name;
+        d.outputChannels = info.outputChannels;
+        d.isDefaultOutput = info.isDefaultOutput;
+        d.sampleRates = info.sampleRates;
+        d.preferredSampleRate = info.preferredSampleRate;
+        devices.push_back(std::move(d));
+      }
+    }
+    catch (const std::exception&)
+    {
+      // A driver that fails while listing has no usable devices.
+    }
+    return devices;
+  }
+
+  bool OpenStream(unsigned deviceId, int nChannels, unsigned& sampleRate, unsigned& bufferFrames,
+                  AudioStreamCallback& callback, std::string& error) override
+  {
+    CloseStream();
+    mCallback = &callback;
+    mChannels.assign(static_cast<size_t>(nChannels), nullptr);
+    RtAudio::StreamParameters out;
+    out.deviceId = deviceId;
+    out.nChannels = static_cast<unsigned>(nChannels);
+    out.firstChannel = 0;
+    RtAudio::StreamOptions options;
+    options.flags = RTAUDIO_NONINTERLEAVED;
+    options.streamName = mClientName;
+    unsigned frames = bufferFrames;
+    try
+    {
+      mAudio.openStream(&out, nullptr, RTAUDIO_FLOAT64, sampleRate, &frames, &RtAudioDriver::Callback, this,
+                        &options);
+    }
+    catch (const std::exception& e)
+    {
+      error = e.what();
+      return false;
+    }
+    if (!mAudio.isStreamOpen())
+    {
+      error = "the stream did not open";
+      return false;
+    }
+    bufferFrames = frames;
+    sampleRate = mAudio.getStreamSampleRate();
+    return true;
+  }
+
+  bool StartStream(std::string& error) override
+  {
+    try
+    {
+      mAudio.startStream();
+    }
+    catch (const std::exception& e)
+    {
+      error = e.what();
+      return false;
+    }
+    return mAudio.isStreamRunning();
+  }
+
+  bool IsStreamRunning() override { return mAudio.isStreamRunning(); }
+
+  void AbortStream() override
+  {
+    try
+    {
+      if (mAudio.isStreamRunning()) mAudio.abortStream();
+    }
+    catch (const std::exception&)
+    {
+    }
+  }
+
+  void CloseStream() override
+  {
+    try
+    {
+      if (mAudio.isStreamOpen()) mAudio.closeStream();
+    }
+    catch (const std::exception&)
+    {
+    }
+  }
+
+private:
+  static int Callback(void* outputBuffer, void*, unsigned int nFrames, double, RtAudioStreamStatus,
+                      void* user)
+  {
+    auto* self = static_cast<RtAudioDriver*>(user);
+    auto* samples = static_cast<double*>(outputBuffer);
+    const size_t nChannels = self->mChannels.size();
+    for (size_t ch = 0; ch < nChannels; ++ch)
+      self->mChannels[ch] = samples + ch * nFrames;
+    self->mCallback->ProcessDeviceBuffer(self->mChannels.data(), static_cast<int>(nChannels),
+                                         static_cast<int>(nFrames));
+    return 0;
+  }
+
+  std::string mName;
+  std::string mClientName;
+  RtAudio mAudio;
+  AudioStreamCallback* mCallback = nullptr;
+  std::vector<double*> mChannels; // sized when the stream opens, so the callback never allocates
+};
+
+// RtMidi's ALSA back end throws where there is no sequencer device: fall back to JACK.
+template <typename Port> std::unique_ptr<Port> MakeMidiPort(const std::string& clientName, std::string& error)
+{
+  for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
+  {
+    try
+    {
+      return std::make_unique<Port>(api, clientName);
+    }
+    catch (const std::exception& e)
+    {
+      error = e.what();
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::string> PortNames(RtMidi& port)
+{
+  std::vector<std::string> names;
+  try
+  {
+    const unsigned count = port.getPortCount();
+    for (unsigned i = 0; i < count; ++i)
+      names.push_back(port.getPortName(i));
+  }
+  catch (const std::exception&)
+  {
+  }
+  return names;
+}
+
+// The exact name first; else a port whose name begins with it (ALSA appends client and port numbers).
+std::optional<unsigned> FindPort(const std::vector<std::string>& names, const std::string& wanted)
+{
+  if (wanted.empty()) return std::nullopt;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == wanted) return static_cast<unsigned>(i);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i].rfind(wanted, 0) == 0) return static_cast<unsigned>(i);
+  return std::nullopt;
+}
+
+class RtMidiInput final : public MidiInput
+{
+public:
+  explicit RtMidiInput(std::unique_ptr<RtMidiIn> in) : mIn(std::move(in)) {}
+
+  std::vector<std::string> Sources() override { return PortNames(*mIn); }
+
+  bool Open(const std::string& source, const std::string& portName, std::string& error) override
+  {
+    try
+    {
+      if (auto index = FindPort(Sources(), source))
+        mIn->openPort(*index, portName);
+      else
+        mIn->openVirtualPort(portName);
+    }
+    catch (const std::exception& e)
+    {
+      error = e.what();
+      return false;
+    }
+    return true;
+  }
+
+  void SetHandler(MidiInputHandler handler, void* userData) override
+  {
+    mHandler = handler;
+    mUserData = userData;
+    mIn->setCallback(&RtMidiInput::Callback, this);
+  }
+
+  void CancelHandler() override
+  {
+    try
+    {
+      mIn->cancelCallback();
+    }
+    catch (const std::exception&)
+    {
+    }
+  }
+
+  void Close() override
+  {
+    try
+    {
+      mIn->closePort();
+    }
+    catch (const std::exception&)
+    {
+    }
+  }
+
+private:
+  static void Callback(double, std::vector<unsigned char>* message, void* user)
+  {
+    auto* self = static_cast<RtMidiInput*>(user);
+    if (message != nullptr && !message->empty())
+      self->mHandler(self->mUserData, message->data(), message->size());
+  }
+
+  std::unique_ptr<RtMidiIn> mIn;
+  MidiInputHandler mHandler = nullptr;
+  void* mUserData = nullptr;
+};
+
+class RtMidiOutput final : public MidiOutput
+{
+public:
+  explicit RtMidiOutput(std::unique_ptr<RtMidiOut> out) : mOut(std::move(out)) {}
+
+  std::vector<std::string> Destinations() override { return PortNames(*mOut); }
+
+  bool Open(const std::string& destination, const std::string& portName, std::string& error) override
+  {
+    auto index = FindPort(Destinations(), destination);
+    if (!index)
+    {
+      error = "no MIDI destination named \"" + destination + "\"";
+      return false;
+    }
+    try
+    {
+      mOut->openPort(*index, portName);
+    }
+    catch (const std::exception& e)
+    {
+      error = e.what();
+      return false;
+    }
+    return true;
+  }
+
+  void Close() override
+  {
+    try
+    {
+      mOut->closePort();
+    }
+    catch (const std::exception&)
+    {
+    }
+  }
+
+private:
+  std::unique_ptr<RtMidiOut> mOut;
+};
+
+class RtDeviceLayer final : public DeviceLayer
+{
+public:
+  std::vector<std::string> Drivers() override
+  {
+    std::vector<std::string> names;
+    for (const DriverName& d : kDrivers)
+      if (IsCompiled(d.api)) names.push_back(d.name);
+    return names;
+  }
+
+  std::unique_ptr<AudioDriver> OpenDriver(const std::string& name, const std::string& clientName,
+                                          std::string& error) override
+  {
+    for (const DriverName& d : kDrivers)
+    {
+      if (name != d.name) continue;
+      if (!IsCompiled(d.api))
+      {
+        error = "the audio driver \"" + name + "\" is not built into RtAudio";
+        return nullptr;
+      }
+      try
+      {
+        return std::make_unique<RtAudioDriver>(name, d.api, clientName);
+      }
+      catch (const std::exception& e)
+      {
+        error = e.what();
+        return nullptr;
+      }
+    }
+    error = "unknown audio driver \"" + name + "\"";
+    return nullptr;
+  }
+
+  std::unique_ptr<MidiInput> CreateMidiInput(const std::string& clientName, std::string& error) override
+  {
+    auto in = MakeMidiPort<RtMidiIn>(clientName, error);
+    return in ? std::make_unique<RtMidiInput>(std::move(in)) : nullptr;
+  }
+
+  std::unique_ptr<MidiOutput> CreateMidiOutput(const std::string& clientName, std::string& error) override
+  {
+    auto out = MakeMidiPort<RtMidiOut>(clientName, error);
+    return out ? std::make_unique<RtMidiOutput>(std::move(out)) : nullptr;
+  }
+};
+
+} // namespace
+
+std::unique_ptr<DeviceLayer> MakeRtDeviceLayer()
+{
+  return std::make_unique<RtDeviceLayer>();
+}
+
+} // namespace iplug

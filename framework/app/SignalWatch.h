@@ -1,0 +1,24 @@
+// Turns the signals the standalone program answers (SIGINT and SIGTERM to end, SIGUSR1 from a second start
+// to show the window) into bytes on a pipe, so the main loop can wait for them with poll.
+#pragma once
+
+namespace iplug
+{
+
+class SignalWatch
+{
+public:
+  // Installs the handlers; one watch per process. [ui-thread]
+  SignalWatch();
+  // Restores the default handlers. [ui-thread]
+  ~SignalWatch();
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+
+  // The pipe's read end, readable when a signal arrived.
+  int Fd() const;
+  // Waits up to `timeoutMs` (-1: forever) and returns the next signal number, or 0 on timeout. [ui-thread]
+  int Wait(int timeoutMs);
+};
+
+} // namespace iplug

@@ -1,0 +1,330 @@
+// A scripted device layer and plug-in for the standalone host's tests: every call is logged in order, and
+// the audio "device" either runs its own callback thread or is driven buffer by buffer by the test.
+#pragma once
+
+#include "AppPlugin.h"
+#include "DeviceLayer.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vqtest
+{
+
+class CallLog
+{
+public:
+  void Add(std::string call)
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCalls.push_back(std::move(call));
+  }
+  std::vector<std::string> Calls()
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mCalls;
+  }
+  void Clear()
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mCalls.clear();
+  }
+
+private:
+  std::mutex mMutex;
+  std::vector<std::string> mCalls;
+};
+
+struct FakeDriverSpec
+{
+  std::vector<iplug::AudioDeviceInfo> devices;
+  bool openFails = false;
+  unsigned openedFrames = 0; // 0: what was asked
+  bool threaded = false;     // a callback thread delivers buffers until the stream is aborted
+  bool stalls = false;       // the callback thread stops calling back once the host asks for the last buffer
+};
+
+inline iplug::AudioDeviceInfo Device(unsigned id, std::string name, bool isDefault,
+                                     std::vector<unsigned> rates = {}, unsigned channels = 2)
+{
+  iplug::AudioDeviceInfo d;
+  d.id = id;
+  d.name = std::move(name);
+  d.isDefaultOutput = isDefault;
+  d.outputChannels = channels;
+  d.sampleRates = std::move(rates);
+  d.preferredSampleRate = d.sampleRates.empty() ? 0 : d.sampleRates.front();
+  return d;
+}
+
+// Every device buffer a fake stream delivered, kept beyond the stream's deletion.
+class BufferHistory
+{
+public:
+  using Buffer = std::vector<std::vector<double>>; // channels of frames
+  void Add(const Buffer& buffer)
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBuffers.push_back(buffer);
+  }
+  std::vector<Buffer> Buffers()
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mBuffers;
+  }
+
+private:
+  std::mutex mMutex;
+  std::vector<Buffer> mBuffers;
+};
+
+class FakeAudioDriver final : public iplug::AudioDriver
+{
+public:
+  FakeAudioDriver(std::string name, FakeDriverSpec spec, CallLog& log, std::shared_ptr<BufferHistory> history)
+      : mName(std::move(name)), mSpec(std::move(spec)), mLog(log), mHistory(std::move(history))
+  {
+  }
+  ~FakeAudioDriver() override
+  {
+    StopThread();
+    mLog.Add("audio:delete");
+  }
+
+  std::string Name() const override { return mName; }
+  std::vector<iplug::AudioDeviceInfo> OutputDevices() override { return mSpec.devices; }
+
+  bool OpenStream(unsigned deviceId, int nChannels, unsigned& sampleRate, unsigned& bufferFrames,
+                  iplug::AudioStreamCallback& callback, std::string& error) override
+  {
+    mLog.Add("audio:open " + mName + " " + std::to_string(deviceId) + " ch" + std::to_string(nChannels) +
+             " " + std::to_string(sampleRate) + " " + std::to_string(bufferFrames));
+    if (mSpec.openFails)
+    {
+      error = "device busy";
+      return false;
+    }
+    if (mSpec.openedFrames != 0) bufferFrames = mSpec.openedFrames;
+    mChannels = nChannels;
+    mFrames = static_cast<int>(bufferFrames);
+    mCallback = &callback;
+    mBuffers.assign(static_cast<size_t>(nChannels), std::vector<double>(bufferFrames, 0.0));
+    return true;
+  }
+
+  bool StartStream(std::string&) override
+  {
+    mLog.Add("audio:start");
+    mRunning = true;
+    if (mSpec.threaded)
+      mThread = std::thread(
+          [this]
+          {
+            while (!mStop.load())
+            {
+              if (!(mSpec.stalls && mStallNow.load())) Deliver();
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          });
+    return true;
+  }
+  bool IsStreamRunning() override { return mRunning; }
+  void AbortStream() override
+  {
+    mLog.Add("audio:abort");
+    StopThread();
+    mRunning = false;
+  }
+  void CloseStream() override { mLog.Add("audio:close"); }
+
+  // Runs one device buffer through the host's callback and keeps its samples. [test or device thread]
+  void Deliver(int frames = -1)
+  {
+    if (frames < 0) frames = mFrames;
+    std::lock_guard<std::mutex> lock(mBufferMutex);
+    std::vector<double*> ptrs;
+    for (auto& b : mBuffers)
+    {
+      b.assign(static_cast<size_t>(frames), -99.0);
+      ptrs.push_back(b.data());
+    }
+    mCallback->ProcessDeviceBuffer(ptrs.data(), mChannels, frames);
+    mHistory->Add(mBuffers);
+  }
+  void Stall() { mStallNow = true; }
+
+private:
+  void StopThread()
+  {
+    mStop = true;
+    if (mThread.joinable()) mThread.join();
+  }
+
+  std::string mName;
+  FakeDriverSpec mSpec;
+  CallLog& mLog;
+  iplug::AudioStreamCallback* mCallback = nullptr;
+  int mChannels = 0;
+  int mFrames = 0;
+  std::atomic<bool> mRunning{false};
+  std::atomic<bool> mStop{false};
+  std::atomic<bool> mStallNow{false};
+  std::thread mThread;
+  std::mutex mBufferMutex;
+  std::vector<std::vector<double>> mBuffers;
+  std::shared_ptr<BufferHistory> mHistory;
+};
+
+class FakeMidiInput final : public iplug::MidiInput
+{
+public:
+  FakeMidiInput(std::vector<std::string> sources, CallLog& log) : mSources(std::move(sources)), mLog(log) {}
+  ~FakeMidiInput() override { mLog.Add("midi-in:delete"); }
+  std::vector<std::string> Sources() override { return mSources; }
+  bool Open(const std::string& source, const std::string& portName, std::string&) override
+  {
+    mLog.Add("midi-in:open '" + source + "' as " + portName);
+    return true;
+  }
+  void SetHandler(iplug::MidiInputHandler handler, void* userData) override
+  {
+    mLog.Add("midi-in:handler");
+    mHandler = handler;
+    mUser = userData;
+  }
+  void CancelHandler() override
+  {
+    mLog.Add("midi-in:cancel");
+    mHandler = nullptr;
+  }
+  void Close() override { mLog.Add("midi-in:close"); }
+  // Plays one message as the MIDI input thread would. [test thread]
+  void Send(std::vector<unsigned char> bytes)
+  {
+    if (mHandler) mHandler(mUser, bytes.data(), bytes.size());
+  }
+
+private:
+  std::vector<std::string> mSources;
+  CallLog& mLog;
+  iplug::MidiInputHandler mHandler = nullptr;
+  void* mUser = nullptr;
+};
+
+class FakeMidiOutput final : public iplug::MidiOutput
+{
+public:
+  FakeMidiOutput(std::vector<std::string> destinations, CallLog& log)
+      : mDestinations(std::move(destinations)), mLog(log)
+  {
+  }
+  ~FakeMidiOutput() override { mLog.Add("midi-out:delete"); }
+  std::vector<std::string> Destinations() override { return mDestinations; }
+  bool Open(const std::string& destination, const std::string& portName, std::string& error) override
+  {
+    mLog.Add("midi-out:open '" + destination + "' as " + portName);
+    for (const auto& d : mDestinations)
+      if (d == destination) return true;
+    error = "no such destination";
+    return false;
+  }
+  void Close() override { mLog.Add("midi-out:close"); }
+
+private:
+  std::vector<std::string> mDestinations;
+  CallLog& mLog;
+};
+
+class FakeDeviceLayer final : public iplug::DeviceLayer
+{
+public:
+  explicit FakeDeviceLayer(CallLog& log) : mLog(log) {}
+
+  std::map<std::string, FakeDriverSpec> drivers; // by settings name
+  std::vector<std::string> midiSources;
+  std::vector<std::string> midiDestinations;
+  FakeAudioDriver* lastDriver = nullptr; // valid until the host deletes it
+  std::shared_ptr<BufferHistory> lastHistory;
+  FakeMidiInput* lastMidiIn = nullptr;
+
+  std::vector<std::string> Drivers() override
+  {
+    std::vector<std::string> names;
+    for (const auto& [name, spec] : drivers)
+      names.push_back(name);
+    return names;
+  }
+  std::unique_ptr<iplug::AudioDriver> OpenDriver(const std::string& name, const std::string&,
+                                                 std::string& error) override
+  {
+    auto it = drivers.find(name);
+    if (it == drivers.end())
+    {
+      error = "not built in";
+      return nullptr;
+    }
+    mLog.Add("audio:driver " + name);
+    lastHistory = std::make_shared<BufferHistory>();
+    auto driver = std::make_unique<FakeAudioDriver>(name, it->second, mLog, lastHistory);
+    lastDriver = driver.get();
+    return driver;
+  }
+  std::unique_ptr<iplug::MidiInput> CreateMidiInput(const std::string&, std::string&) override
+  {
+    mLog.Add("midi-in:create");
+    auto in = std::make_unique<FakeMidiInput>(midiSources, mLog);
+    lastMidiIn = in.get();
+    return in;
+  }
+  std::unique_ptr<iplug::MidiOutput> CreateMidiOutput(const std::string&, std::string&) override
+  {
+    mLog.Add("midi-out:create");
+    return std::make_unique<FakeMidiOutput>(midiDestinations, mLog);
+  }
+
+private:
+  CallLog& mLog;
+};
+
+// Logs its start-up calls; on the audio side it records MIDI and slices and fills each channel with 1.0.
+class FakePlugin final : public iplug::AppPlugin
+{
+public:
+  FakePlugin(CallLog& log, CallLog& audioLog) : mLog(log), mAudioLog(audioLog) { mLog.Add("plugin:create"); }
+  ~FakePlugin() override { mLog.Add("plugin:delete"); }
+  void SetHostName(const char* name) override { mLog.Add(std::string("plugin:host ") + name); }
+  void AnnounceAllParams() override { mLog.Add("plugin:announce"); }
+  void SetProcessingActive(bool active) override
+  {
+    mLog.Add(active ? "plugin:activate" : "plugin:deactivate");
+  }
+  void SetProcessingSetup(double sampleRate, int blockSize) override
+  {
+    mLog.Add("plugin:setup " + std::to_string(static_cast<int>(sampleRate)) + " " +
+             std::to_string(blockSize));
+  }
+  int NumOutputChannels() const override { return 2; }
+  void ProcessMidi(const iplug::AppMidiMessage& msg) override
+  {
+    char text[32];
+    std::snprintf(text, sizeof(text), "midi %02X %d %d", msg.status, msg.data1, msg.data2);
+    mAudioLog.Add(text);
+  }
+  void ProcessSlice(double** outputs, int nFrames) override
+  {
+    mAudioLog.Add("slice " + std::to_string(nFrames));
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < nFrames; ++i)
+        outputs[ch][i] = 1.0;
+  }
+
+private:
+  CallLog& mLog;
+  CallLog& mAudioLog;
+};
+
+} // namespace vqtest

@@ -1,0 +1,122 @@
+// The single-instance lock and the program's command line.
+#include "AppMain.h"
+#include "FakeDevices.h"
+#include "SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using iplug::SingleInstance;
+
+namespace
+{
+
+std::filesystem::path TempDir(const std::string& name)
+{
+  auto dir = std::filesystem::temp_directory_path() / ("vq-lock-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+int RunApp(std::vector<std::string> args, std::string& out, std::string& err)
+{
+  vqtest::CallLog log;
+  vqtest::FakeDeviceLayer devices(log);
+  vqtest::FakeDriverSpec jack;
+  jack.devices = {vqtest::Device(0, "system", true)};
+  devices.drivers["jack"] = jack;
+  devices.midiSources = {"keyboard"};
+  iplug::AppDescription app{"Product", "1.2.3", "A test product.", nullptr};
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = iplug::RunStandaloneApp(static_cast<int>(argv.size()), argv.data(), app, &devices);
+  out = testing::internal::GetCapturedStdout();
+  err = testing::internal::GetCapturedStderr();
+  return status;
+}
+
+} // namespace
+
+TEST(AppSingleInstance, SecondHolderSeesTheFirstAndReleaseFreesTheName)
+{
+  const auto dir = TempDir("twice");
+  std::string error;
+  SingleInstance first;
+  ASSERT_EQ(first.Acquire(dir, "App.lock", error), SingleInstance::Result::kAcquired) << error;
+  SingleInstance second;
+  EXPECT_EQ(second.Acquire(dir, "App.lock", error), SingleInstance::Result::kOtherRunning);
+  EXPECT_EQ(second.OtherPid(), ::getpid());
+  first.Release();
+  EXPECT_FALSE(std::filesystem::exists(dir / "App.lock"));
+  EXPECT_EQ(second.Acquire(dir, "App.lock", error), SingleInstance::Result::kAcquired);
+  second.Release();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppSingleInstance, ACrashedHolderDoesNotBlockTheNextStart)
+{
+  const auto dir = TempDir("crash");
+  const pid_t child = ::fork();
+  if (child == 0)
+  {
+    std::string error;
+    auto* held = new SingleInstance; // never released: the process dies holding it
+    _exit(held->Acquire(dir, "App.lock", error) == SingleInstance::Result::kAcquired ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(std::filesystem::exists(dir / "App.lock")) << "the crashed holder left its file";
+  std::string error;
+  SingleInstance next;
+  EXPECT_EQ(next.Acquire(dir, "App.lock", error), SingleInstance::Result::kAcquired) << error;
+  next.Release();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppSingleInstance, AnUnusableFolderIsReportedNotFatal)
+{
+  std::string error;
+  SingleInstance lock;
+  EXPECT_EQ(lock.Acquire("/nonexistent/vq/folder", "App.lock", error), SingleInstance::Result::kUnavailable);
+  EXPECT_NE(error.find("/nonexistent/vq/folder/App.lock"), std::string::npos) << error;
+  EXPECT_FALSE(lock.Held());
+}
+
+TEST(AppCommandLine, AnswersHelpVersionAndListingWithoutStartingAnything)
+{
+  struct Case
+  {
+    std::vector<std::string> args;
+    int status;
+    std::string inOut; // text expected on standard output
+    std::string inErr; // text expected on standard error
+  };
+  const Case cases[] = {
+      {{"app", "--version"}, 0, "Product 1.2.3\n", ""},
+      {{"app", "-V"}, 0, "Product 1.2.3\n", ""},
+      {{"app", "--help"}, 0, "--list-devices", ""},
+      {{"app", "-h"}, 0, "A test product.", ""},
+      {{"app", "--list-devices"},
+       0,
+       "  jack:\n    system (2 outputs, default)\nMIDI sources:\n  keyboard\n",
+       ""},
+      {{"app", "--bogus"}, 2, "", "unknown option '--bogus'"},
+      {{"app", "extra"}, 2, "", "Usage:"},
+  };
+  for (const Case& c : cases)
+  {
+    std::string out, err;
+    const int status = RunApp(c.args, out, err);
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(status, c.status);
+    EXPECT_NE(out.find(c.inOut), std::string::npos) << out;
+    EXPECT_NE(err.find(c.inErr), std::string::npos) << err;
+  }
+}

@@ -1,0 +1,231 @@
+// The settings file and the data folders: lenient reading, rewriting that loses nothing, the XDG rules.
+#include "AppSettings.h"
+#include "DataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using iplug::AppSettings;
+using iplug::SettingsFile;
+
+namespace
+{
+
+std::filesystem::path TempDir(const std::string& name)
+{
+  auto dir = std::filesystem::temp_directory_path() / ("vq-app-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Sets or clears environment variables for one test and restores them afterwards.
+class EnvScope
+{
+public:
+  void Set(const char* name, const char* value)
+  {
+    if (!mSaved.count(name))
+    {
+      const char* old = std::getenv(name);
+      mSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvScope()
+  {
+    for (auto& [name, value] : mSaved)
+      value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+  }
+
+private:
+  std::map<std::string, std::optional<std::string>> mSaved;
+};
+
+} // namespace
+
+TEST(AppSettings, ReadsValuesAndFallsBackToDefaultsForUnusableOnes)
+{
+  struct Case
+  {
+    std::string text;
+    AppSettings expected;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"[audio]\ndriver=jack\ndevice=system\nsamplerate=48000\nbuffersize=256\n[midi]\nin=keys\nout=synth\n",
+       {"jack", "system", 48000, 256, "keys", "synth"}},
+      // spacing, CRLF, upper-case names and driver, comments
+      {"; comment\r\n [ Audio ] \r\n  Driver = PULSE \r\nDEVICE = My Card  \r\n# x\r\n",
+       {"pulse", "My Card", 44100, 512, "", ""}},
+      // garbled values take their defaults, an unknown driver means the automatic choice
+      {"[audio]\ndriver=oss\nsamplerate=48k\nbuffersize=-5\n", {}},
+      {"[audio]\nsamplerate=99999999999\nbuffersize=100000\n", {}},
+      {"[audio]\nsamplerate= 96000\nbuffersize=64 frames\n", {"", "", 96000, 512, "", ""}},
+      // garbled lines are skipped, the last of two equal keys counts, keys outside their section do not
+      {"garbage without "
+       "equals\n=novalue\n[audio\ndevice=a\n[audio]\ndevice=b\ndevice=c\n[other]\nsamplerate=22050\n",
+       {"", "c", 44100, 512, "", ""}},
+      // a key before any section belongs to none
+      {"device=x\n[midi]\nin = a source:port 1\n", {"", "", 44100, 512, "a source:port 1", ""}},
+      // binary junk
+      {std::string("\0\xff\xfe[audio]\0\ndevice\x01=x\n", 22), {}},
+  };
+  for (const Case& c : cases)
+  {
+    SettingsFile file;
+    file.Parse(c.text);
+    const AppSettings s = file.Values();
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(s.driver, c.expected.driver);
+    EXPECT_EQ(s.device, c.expected.device);
+    EXPECT_EQ(s.sampleRate, c.expected.sampleRate);
+    EXPECT_EQ(s.bufferSize, c.expected.bufferSize);
+    EXPECT_EQ(s.midiIn, c.expected.midiIn);
+    EXPECT_EQ(s.midiOut, c.expected.midiOut);
+  }
+}
+
+TEST(AppSettings, StoreChangesOnlyWhatDiffersAndKeepsEveryOtherLine)
+{
+  const std::string original = "# my settings\n"
+                               "[audio]\n"
+                               "driver=jack\n"
+                               "device=USB Card\n"
+                               "latency-hint=low\n"
+                               "samplerate=fast\n"
+                               "this line is garbled\n"
+                               "\n"
+                               "[extra]\n"
+                               "colour=blue\n";
+  SettingsFile file;
+  file.Parse(original);
+  AppSettings s = file.Values();
+  s.device = "system";
+  file.Store(s);
+  EXPECT_EQ(file.Text(), "# my settings\n"
+                         "[audio]\n"
+                         "driver=jack\n"
+                         "device=system\n"
+                         "latency-hint=low\n"
+                         "samplerate=fast\n" // still yields the default, which was not changed
+                         "buffersize=512\n"  // missing keys join their section after its last key
+                         "this line is garbled\n"
+                         "\n"
+                         "[extra]\n"
+                         "colour=blue\n"
+                         "[midi]\n"
+                         "in=\n"
+                         "out=\n");
+  SettingsFile reread;
+  reread.Parse(file.Text());
+  EXPECT_EQ(reread.Values().device, "system");
+  EXPECT_EQ(reread.Get("audio", "latency-hint"), "low");
+  EXPECT_EQ(reread.Get("extra", "colour"), "blue");
+}
+
+TEST(AppSettings, StoreIntoEmptyFileWritesEveryKeyAndReadsBackTheSame)
+{
+  SettingsFile file;
+  AppSettings s{"alsa", "hw:1", 96000, 128, "in port", "out port"};
+  file.Store(s);
+  SettingsFile reread;
+  reread.Parse(file.Text());
+  const AppSettings back = reread.Values();
+  EXPECT_EQ(back.driver, "alsa");
+  EXPECT_EQ(back.device, "hw:1");
+  EXPECT_EQ(back.sampleRate, 96000);
+  EXPECT_EQ(back.bufferSize, 128);
+  EXPECT_EQ(back.midiIn, "in port");
+  EXPECT_EQ(back.midiOut, "out port");
+}
+
+TEST(AppSettings, SetUpdatesTheLastOccurrenceSoTheRewriteIsWhatIsReadBack)
+{
+  SettingsFile file;
+  file.Parse("[audio]\ndevice=a\n[midi]\nin=x\n[audio]\ndevice=b\n");
+  file.Set("AUDIO", "device", "c");
+  EXPECT_EQ(file.Text(), "[audio]\ndevice=a\n[midi]\nin=x\n[audio]\ndevice=c\n");
+  EXPECT_EQ(file.Values().device, "c");
+}
+
+TEST(AppSettings, LoadAndSaveOnDisk)
+{
+  const auto dir = TempDir("settings");
+  const auto path = dir / "Product" / "settings.ini";
+
+  SettingsFile file;
+  EXPECT_EQ(file.Load(path), SettingsFile::LoadResult::kMissing);
+  EXPECT_EQ(file.Values().sampleRate, AppSettings::kDefaultSampleRate);
+
+  file.Parse("[audio]\nunknown=kept\n");
+  std::string error;
+  ASSERT_TRUE(file.Save(path, error)) << error; // creates the folder
+  EXPECT_EQ(ReadAll(path), "[audio]\nunknown=kept\n");
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+    EXPECT_EQ(entry.path().filename(), "settings.ini") << "temporary file left behind";
+
+  SettingsFile again;
+  EXPECT_EQ(again.Load(path), SettingsFile::LoadResult::kLoaded);
+  EXPECT_EQ(again.Get("audio", "unknown"), "kept");
+
+  // A folder where the file should be cannot be read, and cannot be replaced.
+  std::filesystem::create_directories(dir / "blocked" / "settings.ini");
+  EXPECT_EQ(again.Load(dir / "blocked" / "settings.ini"), SettingsFile::LoadResult::kUnreadable);
+  EXPECT_FALSE(again.Save(dir / "blocked" / "settings.ini", error));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "blocked" / "settings.ini"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AppDataFolder, FollowsTheXdgRules)
+{
+  struct Case
+  {
+    const char* dataHome;
+    const char* home;
+    const char* runtime;
+    std::optional<std::string> data;
+    std::optional<std::string> run;
+  };
+  const Case cases[] = {
+      {"/x/data", "/home/u", "/run/u", "/x/data", "/run/u"},
+      {nullptr, "/home/u", nullptr, "/home/u/.local/share", "/home/u/.local/share"},
+      {"relative/data", "/home/u", "rel", "/home/u/.local/share", "/home/u/.local/share"},
+      {"", "/home/u", "", "/home/u/.local/share", "/home/u/.local/share"},
+      {nullptr, nullptr, "/run/u", std::nullopt, "/run/u"},
+      {nullptr, "not/absolute", nullptr, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases)
+  {
+    EnvScope env;
+    env.Set("XDG_DATA_HOME", c.dataHome);
+    env.Set("HOME", c.home);
+    env.Set("XDG_RUNTIME_DIR", c.runtime);
+    SCOPED_TRACE(std::string(c.dataHome ? c.dataHome : "-") + " " + (c.home ? c.home : "-"));
+    auto data = iplug::LocalDataFolder();
+    auto run = iplug::RuntimeFolder();
+    EXPECT_EQ(data ? std::optional<std::string>(data->string()) : std::nullopt, c.data);
+    EXPECT_EQ(run ? std::optional<std::string>(run->string()) : std::nullopt, c.run);
+  }
+  EnvScope env;
+  env.Set("XDG_DATA_HOME", "/d");
+  EXPECT_EQ(iplug::SettingsPath("Product"), std::filesystem::path("/d/Product/settings.ini"));
+  env.Set("XDG_DATA_HOME", nullptr);
+  env.Set("HOME", nullptr);
+  EXPECT_FALSE(iplug::SettingsPath("Product"));
+}
