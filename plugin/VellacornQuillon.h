@@ -61,8 +61,8 @@ public:
   void OnParamChangeUI(int paramIdx, iplug::ParamSource source) override;
   // [audio-thread] engine_process into the frame-major buffer, then copied to the outputs.
   void RenderBlock(double** inputs, double** outputs, int nFrames) override;
-  // [audio-thread] Note-on (any channel) -> engine_note_on and last note; note-off -> engine_note_off; all else
-  // ignored.
+  // [audio-thread] Note-on (any channel) -> engine_note_on and last note; note-off -> engine_note_off; all
+  // else ignored.
   void HandleMidiMessage(const iplug::MidiMessage& msg) override;
   // [non-audio thread] Grows the render buffer to the host's maximum block size ahead of processing.
   void OnReset() override;
@@ -105,7 +105,8 @@ public:
   // choice (presetBarHook), resets the engine, resends every parameter, records category and index in the
   // two bookkeeping parameters (telling the host), and resets the engine again. Otherwise nothing happens.
   void SelectCategoryPreset(int category, int index);
-  // Every parameter, in index order: constrained, the host told its normalised value, OnParamChange(kSourceUI).
+  // Every parameter, in index order: constrained, the host told its normalised value,
+  // OnParamChange(kSourceUI).
   void ResendAllParams();
   PresetBarHook presetBarHook;
 
@@ -113,7 +114,8 @@ public:
   // <data>/quillon_color_scheme.txt, <data> = $XDG_DATA_HOME when absolute, else $HOME/.local/share; empty
   // when neither is known.
   static std::string GetColorSchemeFilePath();
-  // Reads the index from the file ("%d"); keeps the current index when the file is missing or holds no number.
+  // Reads the index from the file ("%d"); keeps the current index when the file is missing or holds no
+  // number.
   void LoadColorScheme();
   // Writes the index as decimal text through a temporary file renamed over the old one.
   void SaveColorScheme();
@@ -127,7 +129,13 @@ public:
   // [audio-thread, or while processing is stopped] Frames the render buffer holds.
   int GetRenderCapacity() const { return mRenderCapacity; }
   // [any-thread] The engine handle; call it only through the Engine* methods above off the audio thread.
-  Engine* GetEngine() const { return mEngine; }
+  Engine* GetEngine() const { return mEngine.get(); }
+
+  // ---- Editor installation ----
+  // A function that gives a new plug-in object its editor (SetEditorFunctions and the hooks above). The
+  // deliverable that links the editor sets it once, before creating plug-in objects; the constructor runs it.
+  using EditorInstaller = void (*)(VellacornQuillon& plugin);
+  static void SetEditorInstaller(EditorInstaller installer);
 
 private:
   void SwitchControlGroup(ControlGroup group, bool enabled);
@@ -144,8 +152,12 @@ private:
   // Note in the low 32 bits, velocity in the high 32: one atomic so a reader never mixes two note-ons.
   std::atomic<uint64_t> mLastNoteVelocity;
   int mRenderCapacity = 8;
-  Engine* mEngine = nullptr;
-  std::unique_ptr<double[]> mRenderSamples;  // mRenderCapacity * mChannelCount doubles, frame-major
-  std::unique_ptr<double*[]> mRenderFrames;  // mRenderCapacity pointers into mRenderSamples
+  struct EngineRelease
+  {
+    void operator()(Engine* engine) const { engine_destroy(engine); }
+  };
+  std::unique_ptr<Engine, EngineRelease> mEngine;
+  std::unique_ptr<double[]> mRenderSamples; // mRenderCapacity * mChannelCount doubles, frame-major
+  std::unique_ptr<double*[]> mRenderFrames; // mRenderCapacity pointers into mRenderSamples
   int mChannelCount = 2;
 };

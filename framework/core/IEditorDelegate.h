@@ -62,9 +62,9 @@ public:
   // an editor with controls; runs on every new editor and on every RunLayout).
   void SetEditorFunctions(MakeEditorFunc makeEditor, LayoutEditorFunc layoutEditor);
   bool HasEditorFunctions() const { return static_cast<bool>(mMakeEditor); }
-  // Creates the editor when none is open: creation function, SetDelegate, layout function, OnUIOpen, then every
-  // parameter's normalised value is sent to it. Returns the open editor (null without a creation function or
-  // when it returned null).
+  // Creates the editor when none is open: creation function, SetDelegate, layout function, OnUIOpen, then
+  // every parameter's normalised value is sent to it. Returns the open editor (null without a creation
+  // function or when it returned null).
   IEditor* CreateUI();
   // CreateUI, then the editor's OpenWindow(parent). Returns the editor's native window, or null.
   void* OpenWindow(void* parent);

@@ -53,10 +53,13 @@ public:
   // minimum + step; the display precision is the smallest p in 0..6 for which step * 10^p is whole.
   //
   // On/off: range 0..1, step 1, stepped; value texts 0 = offText, 1 = onText.
-  void InitBool(const char* name, bool defaultValue, const char* label = "", int flags = 0, const char* group = "",
-                const char* offText = "off", const char* onText = "on");
+  void InitBool(const char* name, bool defaultValue, const char* label = "", int flags = 0,
+                const char* group = "", const char* offText = "off", const char* onText = "on");
   // Enumeration of items.size() items: range 0..n-1, step 1, stepped, empty label; value text i = item i.
   void InitEnum(const char* name, int defaultValue, std::initializer_list<const char*> items, int flags = 0,
+                const char* group = "");
+  // The same from an array of nItems texts.
+  void InitEnum(const char* name, int defaultValue, const char* const* items, int nItems, int flags = 0,
                 const char* group = "");
   // Integer: range minValue..maxValue, step 1, stepped; no value texts.
   void InitInt(const char* name, int defaultValue, int minValue, int maxValue, const char* label = "",

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "IPlugQueue.h"
@@ -44,11 +45,11 @@ struct AudioTask
 // Base class of a plug-in: derive from IPlugProcessor, pass a PluginConfiguration, override RenderBlock,
 // HandleMidiMessage, OnParamChange.
 //
-// Audio-side exclusivity: at most one thread at a time holds "the audio side" of an object. ProcessBlock holds
-// it for the length of a block. Work from other threads (ExecuteOnAudioSide) is queued and run, in order, by
-// the next block before anything else; while processing is not active the calling thread takes the audio side
-// itself and runs the work at once. The audio thread never waits: in the rare case that another thread holds
-// the audio side when a block starts, that block outputs silence and its work stays queued.
+// Audio-side exclusivity: at most one thread at a time holds "the audio side" of an object. ProcessBlock
+// holds it for the length of a block. Work from other threads (ExecuteOnAudioSide) is queued and run, in
+// order, by the next block before anything else; while processing is not active the calling thread takes the
+// audio side itself and runs the work at once. The audio thread never waits: in the rare case that another
+// thread holds the audio side when a block starts, that block outputs silence and its work stays queued.
 class IPlugProcessor : public IPluginBase
 {
 public:
@@ -91,10 +92,10 @@ public:
   void SetActive(bool active);
   bool IsActive() const { return mActive.load(std::memory_order_acquire); }
   // [audio-thread] One block: sets flush-to-zero and denormals-are-zero (restoring the caller's state after),
-  // takes the audio side, runs queued tasks, hands queued device and editor MIDI to HandleMidiMessage, applies
-  // the host's parameter changes (value, OnParamChange(i, kSourceHost, offset), deferral to the UI), hands
-  // events.midi to HandleMidiMessage, then RenderBlock(nullptr, outputs, nFrames). Never blocks or allocates
-  // (the plug-in's own RenderBlock aside). nFrames <= 0 still calls RenderBlock with 0 frames.
+  // takes the audio side, runs queued tasks, hands queued device and editor MIDI to HandleMidiMessage,
+  // applies the host's parameter changes (value, OnParamChange(i, kSourceHost, offset), deferral to the UI),
+  // hands events.midi to HandleMidiMessage, then RenderBlock(nullptr, outputs, nFrames). Never blocks or
+  // allocates (the plug-in's own RenderBlock aside). nFrames <= 0 still calls RenderBlock with 0 frames.
   void ProcessBlock(double** outputs, int nOutChans, int nFrames, const BlockEvents& events = {});
 
   // ---- Work for the audio side ----
@@ -115,9 +116,9 @@ public:
   bool SendSysexMsgFromUI(const SysExData& data) override;
 
 protected:
-  // [non-audio thread] Takes the audio side for good: waits for a running block to end, runs the queued tasks,
-  // and from then on every ProcessBlock outputs silence. A plug-in's destructor calls it before releasing what
-  // its blocks use.
+  // [non-audio thread] Takes the audio side for good: waits for a running block to end, runs the queued
+  // tasks, and from then on every ProcessBlock outputs silence. A plug-in's destructor calls it before
+  // releasing what its blocks use.
   void StopAudioSide();
 
 private:
@@ -134,7 +135,8 @@ private:
   std::atomic<int> mMaxBlockFrames{0};
   std::atomic<bool> mActive{false};
   std::atomic<bool> mAudioSideTaken{false};
-  bool mStopped = false; // written only while holding the audio side
+  std::atomic<bool> mStopped{false}; // StopAudioSide holds the audio side for good
+  std::atomic<bool> mAnyHostChangePending{false};
   std::mutex mTaskProducerMutex; // serialises the non-audio producers; never taken by the audio thread
   IPlugQueue<AudioTask, kAudioTaskQueueSize> mTasks;
   IPlugQueue<MidiMessage, kMidiFromDeviceQueueSize> mMidiFromDevice;

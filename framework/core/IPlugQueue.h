@@ -10,8 +10,7 @@ namespace iplug
 
 // Holds up to N elements. One thread pushes, one other thread pops; neither blocks nor allocates.
 // T must be copyable; it is copied in and out.
-template <typename T, int N>
-class IPlugQueue
+template <typename T, int N> class IPlugQueue
 {
   static_assert(N > 0, "a queue holds at least one element");
 
@@ -20,8 +19,7 @@ public:
   bool Push(const T& element)
   {
     const size_t write = mWrite.load(std::memory_order_relaxed);
-    if (write - mRead.load(std::memory_order_acquire) >= static_cast<size_t>(N))
-      return false;
+    if (write - mRead.load(std::memory_order_acquire) >= static_cast<size_t>(N)) return false;
     mSlots[write % N] = element;
     mWrite.store(write + 1, std::memory_order_release);
     return true;
@@ -31,8 +29,7 @@ public:
   bool Pop(T& element)
   {
     const size_t read = mRead.load(std::memory_order_relaxed);
-    if (read == mWrite.load(std::memory_order_acquire))
-      return false;
+    if (read == mWrite.load(std::memory_order_acquire)) return false;
     element = mSlots[read % N];
     mRead.store(read + 1, std::memory_order_release);
     return true;

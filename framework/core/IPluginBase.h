@@ -18,8 +18,8 @@ namespace iplug
 class IPluginBase : public IEditorDelegate
 {
 public:
-  // [ui-thread] Copies what it keeps of the configuration, creates config.nParams parameter objects (without a
-  // kind until declared) and config.nPresets empty factory-preset records.
+  // [ui-thread] Copies what it keeps of the configuration, creates config.nParams parameter objects (without
+  // a kind until declared) and config.nPresets empty factory-preset records.
   explicit IPluginBase(const PluginConfiguration& config);
   ~IPluginBase() override;
 
@@ -57,22 +57,22 @@ public:
   const FactoryPreset* GetPreset(int idx) const;
   const char* GetPresetName(int idx) const; // null outside the range
   // [ui-thread, construction] Makes the first preset record not yet initialised: copies the name (cut to 255
-  // bytes) and appends each value as a double, unchanged, in index order (the first NParams() values at most).
-  // Parameter values are not touched. Returns false when every record is already made.
+  // bytes) and appends each value as a double, unchanged, in index order (the first NParams() values at
+  // most). Parameter values are not touched. Returns false when every record is already made.
   bool MakePreset(const char* name, std::span<const double> values);
   // [ui-thread] Reads the preset's state with UnserializeParams from position 0. On success (returned
   // position > 0) the current preset index becomes idx, OnStateRestored runs and the host is asked to re-read
   // the values. False, changing nothing, outside 0..NPresets()-1.
   bool RestorePreset(int idx);
-  // [ui-thread] Recalls the first preset whose name equals `name` byte for byte; false for a null or empty name
-  // or when none is equal (nothing changes then).
+  // [ui-thread] Recalls the first preset whose name equals `name` byte for byte; false for a null or empty
+  // name or when none is equal (nothing changes then).
   bool RestorePreset(const char* name);
   // [any-thread] Index of the last preset recalled with success; -1 before any.
   int GetCurrentPresetIdx() const { return mCurrentPresetIdx.load(std::memory_order_acquire); }
 
   // ---- State ----
-  // [any-thread] Appends every parameter's plain value, in index order, 8 bytes each, little-endian. True when
-  // the chunk is not empty afterwards.
+  // [any-thread] Appends every parameter's plain value, in index order, 8 bytes each, little-endian. True
+  // when the chunk is not empty afterwards.
   bool SerializeParams(StateChunk& chunk) const;
   // [any non-audio thread] Reads one double per parameter from startPos, each constrained as it is set; when
   // fewer than 8 bytes remain the parameter being read takes the constrained 0.0 and reading stops (the later
@@ -81,7 +81,10 @@ public:
   int UnserializeParams(const StateChunk& chunk, int startPos);
   // [any non-audio thread] The state a wrapper saves and restores; the parameter chunk unless overridden.
   virtual bool SerializeState(StateChunk& chunk) const { return SerializeParams(chunk); }
-  virtual int UnserializeState(const StateChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
+  virtual int UnserializeState(const StateChunk& chunk, int startPos)
+  {
+    return UnserializeParams(chunk, startPos);
+  }
   // [any non-audio thread] Hands every parameter, in index order, to OnParamChange(i, source, -1). Wrappers
   // call OnParamReset(kSourceReset) once when they start an instance, before processing. When called off the
   // UI thread every parameter is also deferred to the UI thread (DeferParamChangeToUI).
@@ -108,6 +111,8 @@ public:
   void EndParamGestureFromEditor(int paramIdx) override;
 
 private:
+  bool IsFirstOfGroup(int paramIdx) const;
+
   PluginConfiguration mConfig;
   std::string mPluginName;
   std::string mProductName;
@@ -115,7 +120,6 @@ private:
   std::string mChannelIOStr;
   std::string mBundleID;
   std::vector<FactoryPreset> mPresets;
-  std::vector<std::string> mGroups;
   std::atomic<int> mCurrentPresetIdx{-1};
   IPlugAPIBase* mAPI = nullptr;
 };

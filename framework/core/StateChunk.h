@@ -19,8 +19,8 @@ public:
   // [any-thread] Appends raw bytes. Returns the new size.
   int PutBytes(const void* data, int size);
 
-  // [any-thread] Reads 8 bytes at `pos` into `value`; returns pos + 8, or -1 (value untouched) when fewer than
-  // 8 bytes remain from pos or pos is negative.
+  // [any-thread] Reads 8 bytes at `pos` into `value`; returns pos + 8, or -1 (value untouched) when fewer
+  // than 8 bytes remain from pos or pos is negative.
   int GetDouble(double& value, int pos) const;
   // [any-thread] Reads 4 bytes at `pos`; returns pos + 4, or -1 when fewer than 4 remain.
   int GetInt32(int32_t& value, int pos) const;

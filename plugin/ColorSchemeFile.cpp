@@ -1,0 +1,67 @@
+// The colour-scheme file: the editor's scheme index as decimal text, shared by every plug-in object.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "VellacornQuillon.h"
+
+namespace
+{
+std::string LocalDataFolder()
+{
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] != '\0') return std::string(home) + "/.local/share";
+  return {};
+}
+} // namespace
+
+std::string VellacornQuillon::GetColorSchemeFilePath()
+{
+  const std::string folder = LocalDataFolder();
+  if (folder.empty()) return {};
+  return folder + "/quillon_color_scheme.txt";
+}
+
+void VellacornQuillon::LoadColorScheme()
+{
+  const std::string path = GetColorSchemeFilePath();
+  struct stat status;
+  if (path.empty() || ::stat(path.c_str(), &status) != 0)
+  {
+    std::fputs("file doesn't exist\n", stdout);
+    return;
+  }
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return;
+  char line[256] = {};
+  const bool haveLine = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  int index = 0;
+  if (haveLine && std::sscanf(line, "%d", &index) == 1) colorSchemeIndex = index;
+}
+
+void VellacornQuillon::SaveColorScheme()
+{
+  const std::string path = GetColorSchemeFilePath();
+  // Written beside the old file and renamed over it, so a reader in another process never sees half a file.
+  const std::string temporary = path + ".tmp." + std::to_string(static_cast<long>(::getpid()));
+  FILE* file = path.empty() ? nullptr : std::fopen(temporary.c_str(), "w");
+  if (!file)
+  {
+    std::fputs("can't save colorscheme\n", stdout);
+    return;
+  }
+  const bool written = std::fprintf(file, "%d", colorSchemeIndex) > 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
+  {
+    std::remove(temporary.c_str());
+    std::fputs("can't save colorscheme\n", stdout);
+    return;
+  }
+  std::fputs("save colorscheme\n", stdout);
+}
