@@ -1,0 +1,18 @@
+// Finding the editor's resource files (artwork, bitmaps, fonts) by name in a resource folder.
+#pragma once
+
+#include <string>
+
+namespace iplug::igraphics
+{
+
+// [any-thread] The folder searched when an editor was given none: $VQ_RESOURCE_DIR when set, else a
+// "resources" folder beside the binary that holds this code, else the "Resources" folder of a VST3 bundle
+// (Contents/Resources next to Contents/<arch>/), else the source tree's resources when built from it.
+std::string DefaultResourceDir();
+
+// [any-thread] Full path of a resource: `name` itself when it is absolute, else the first existing file among
+// dir/name, dir/svg/name, dir/img/name and dir/fonts/name. Empty when none exists.
+std::string FindResource(const std::string& dir, const std::string& name);
+
+} // namespace iplug::igraphics
