@@ -9,7 +9,8 @@ int main(int argc, char** argv)
   app.productName = "VellacornQuillon";
   app.version = VQ_VERSION;
   app.summary = "Vellacorn Quillon: a percussion synthesiser for metallic sounds, played from MIDI.";
-  app.createPlugin = [](iplug::IPlugAPPHost& host) {
+  app.createPlugin = [](iplug::IPlugAPPHost& host)
+  {
     iplug::InstanceInfo info{&host};
     return std::make_unique<iplug::IPlugAPP>(std::unique_ptr<iplug::IPlugProcessor>(CreatePlugin(info)));
   };

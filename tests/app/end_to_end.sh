@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Plays the standalone program end to end: a private JACK server with the dummy driver, the program, a JACK
+# MIDI sequencer sending three notes to its input port and jack_rec recording its outputs. Checks the notes
+# sound at their times, a second start exits 0 while the first keeps playing, and SIGTERM ends the program
+# promptly with status 0 and no lock left behind. Every process started here is ended by its PID.
+# Usage: end_to_end.sh PROGRAM WAV_CHECKER WORK_FOLDER
+set -uo pipefail
+
+app="$1"
+checker="$2"
+work="$3"
+rate=48000
+period=512
+# Notes of the sequencer, in frames of its own (long, not repeating) loop: 1.5 s, 2.5 s and 3.5 s.
+notes=(72000 120000 168000)
+loop=960000
+record_seconds=5
+
+rm -rf "$work"
+mkdir -p "$work/data" "$work/runtime"
+chmod 700 "$work/runtime"
+export JACK_DEFAULT_SERVER="vq-e2e-$$-$RANDOM"
+export JACK_NO_START_SERVER=1
+export XDG_DATA_HOME="$work/data"
+export XDG_RUNTIME_DIR="$work/runtime"
+lock="$XDG_RUNTIME_DIR/VellacornQuillon.lock"
+
+pids=()
+jack_pid=""
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  if [ -n "$jack_pid" ]; then
+    kill -TERM "$jack_pid" 2>/dev/null
+    for _ in $(seq 30); do kill -0 "$jack_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$jack_pid" 2>/dev/null
+    wait "$jack_pid" 2>/dev/null
+  fi
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/*.log; do
+    echo "---- $log"
+    grep -v '^ALSA lib' "$log" | tail -n 30
+  done
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls every 50 ms until the command succeeds.
+wait_for() {
+  local tries=$(( $1 * 20 ))
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_exit PID SECONDS: waits for a child to end and sets exit_status, or fails after SECONDS.
+exit_status=""
+wait_exit() {
+  local pid=$1 tries=$(( $2 * 20 ))
+  for _ in $(seq "$tries"); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      exit_status=$?
+      forget "$pid"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+forget() { # drops a PID that has ended from the clean-up list
+  local keep=() pid
+  for pid in "${pids[@]}"; do [ "$pid" != "$1" ] && keep+=("$pid"); done
+  pids=("${keep[@]}")
+}
+
+port_exists() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
+
+jackd --no-realtime -t 5000 -d dummy -r "$rate" -p "$period" >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+timeout 15 jack_wait -w >/dev/null 2>&1 || fail "the JACK server did not start"
+
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+wait_for 15 port_exists "VellacornQuillon:outport 1" || fail "the program's audio ports did not appear"
+midi_port=$(jack_lsp 2>/dev/null | grep -m1 ':VellacornQuillon$')
+[ -n "$midi_port" ] || wait_for 5 bash -c "jack_lsp | grep -q ':VellacornQuillon$'" || fail "no MIDI input port"
+midi_port=$(jack_lsp 2>/dev/null | grep -m1 ':VellacornQuillon$')
+[ -e "$lock" ] || fail "no lock file while the program runs"
+
+jack_rec -f "$work/rec.wav" -d "$record_seconds" -b 32 "VellacornQuillon:outport 0" "VellacornQuillon:outport 1" \
+  >"$work/jack_rec.log" 2>&1 &
+rec_pid=$!
+pids+=("$rec_pid")
+wait_for 10 bash -c "jack_lsp -c | grep -A3 -F 'VellacornQuillon:outport 1' | grep -q jackrec" ||
+  fail "jack_rec did not connect"
+
+seq_args=()
+for frame in "${notes[@]}"; do seq_args+=("$frame" 60 2400); done
+jack_midiseq vqnotes "$loop" "${seq_args[@]}" >"$work/seq.log" 2>&1 &
+seq_pid=$!
+pids+=("$seq_pid")
+wait_for 5 port_exists "vqnotes:out" || fail "the sequencer's port did not appear"
+jack_connect vqnotes:out "$midi_port" || fail "cannot connect the sequencer to $midi_port"
+
+# Between the first and the second note: a second start must hand over to the first and exit 0.
+sleep 2
+timeout 10 "$app" >"$work/second.log" 2>&1
+second=$?
+[ "$second" -eq 0 ] || fail "the second start exited with $second"
+grep -q "already running" "$work/second.log" || fail "the second start did not see the first"
+kill -0 "$app_pid" 2>/dev/null || fail "the first program ended when the second started"
+
+wait_exit "$rec_pid" 20 || fail "jack_rec did not finish"
+[ "$exit_status" -eq 0 ] || fail "jack_rec exited with $exit_status"
+
+kill -TERM "$seq_pid"
+wait_exit "$seq_pid" 5
+
+start=$(date +%s%N)
+kill -TERM "$app_pid"
+wait_exit "$app_pid" 5 || fail "the program did not end within 5 s of SIGTERM"
+took_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "the program ended in $took_ms ms with status $exit_status"
+[ "$exit_status" -eq 0 ] || fail "the program exited with $exit_status after SIGTERM"
+[ ! -e "$lock" ] || fail "the lock file is left behind"
+grep -q "another start" "$work/app.log" || fail "the first program was not told of the second start"
+
+note_list=$(IFS=,; echo "${notes[*]}")
+"$checker" "$work/rec.wav" "$note_list" $(( 3 * period + 64 )) || fail "the recording does not match the notes"
+echo "end-to-end: OK"
