@@ -1,0 +1,33 @@
+// One cycle of a sine in 1024 steps plus the closing entry, read with linear interpolation, and the
+// phase of the oscillator that reads it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace vq
+{
+
+struct SineTable
+{
+  static constexpr size_t kSize = 1024;
+
+  double phase = 0.0; // in [0, 1)
+  // Entry i holds sin(i * 2 pi / 1024); the last repeats the cycle's start so a read at 1023.x needs
+  // no wrap.
+  std::array<double, kSize + 1> table;
+
+  // [ui-thread] Fills the table (the only transcendental work); phase 0.
+  SineTable();
+
+  // [audio-thread] The interpolated sine at phase p, which must lie in [0, 1).
+  double read(double p) const
+  {
+    const double x = p * static_cast<double>(kSize);
+    const size_t i = static_cast<size_t>(x);
+    const double a = x - static_cast<double>(i);
+    return (1.0 - a) * table[i] + a * table[i + 1];
+  }
+};
+
+} // namespace vq

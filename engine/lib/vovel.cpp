@@ -1,0 +1,142 @@
+#include "lib/vovel.h"
+
+#include <cmath>
+
+namespace vq
+{
+namespace
+{
+
+constexpr double kShortestSegment = 0.0001; // seconds
+
+void envelope_step(VovelSection& v, double sr)
+{
+  if (v.attacking)
+  {
+    const double step = 1.0 / (std::fmax(v.attack * v.attack * 0.5, kShortestSegment) * sr);
+    const double next = v.envelope + step;
+    // The step that would carry the envelope above 1 is not taken: the decay starts from just below.
+    if (next <= 1.0)
+      v.envelope = next;
+    else
+      v.attacking = false;
+  }
+  else if (v.envelope != 0.0)
+  {
+    const double step = 1.0 / (std::fmax(v.decay * v.decay * 2.0, kShortestSegment) * sr);
+    const double next = v.envelope - step;
+    // Rests at the remainder below one step rather than going negative.
+    if (next >= 0.0) v.envelope = next;
+  }
+}
+
+double quality(uint64_t type)
+{
+  switch (type)
+  {
+  case kVovelHoot:
+    return 3.0;
+  case kVovelHoller:
+    return 1.2;
+  default:
+    return 2.0;
+  }
+}
+
+struct Bands
+{
+  double lp1, bp2, bp3, hp4;
+};
+
+Bands filter_channel(VovelChannel& ch, double x, const std::array<double, 5>& f, double q, double sr)
+{
+  return {ch.low_pass_1.low_pass(x, f[0], q, sr), ch.band_pass_2.band_pass(x, f[1], q, sr),
+          ch.band_pass_3.band_pass(x, f[2], q, sr), ch.high_pass_4.high_pass(x, f[3], q, sr)};
+}
+
+double channel_output(VovelChannel& ch, const Bands& b, double x, uint64_t type, double p, double c5)
+{
+  if (type == kVovelHoller) return 0.4 * (0.3 * x * p + b.hp4 + 1.2 * b.bp3 + 1.5 * b.bp2 + 2.0 * b.lp1);
+  const double s = 0.6 * b.hp4 + 1.2 * b.bp3 + 1.5 * b.bp2 + b.lp1;
+  ch.smoothed_out = c5 * s + (1.0 - c5) * ch.smoothed_out;
+  if (type == kVovelHoot) return b.hp4 * 0.5 + ch.smoothed_out;
+  return p * (b.hp4 * 0.5) + ch.smoothed_out;
+}
+
+} // namespace
+
+void vovel_reset(VovelSection& v)
+{
+  for (VovelChannel* ch : {&v.left, &v.right})
+  {
+    ch->low_pass_1.clear();
+    ch->band_pass_2.clear();
+    ch->band_pass_3.clear();
+    ch->high_pass_4.clear();
+    ch->smoothed_out = 0.0;
+  }
+  v.envelope = 0.0;
+  v.attacking = true;
+}
+
+double vovel_position(const VovelSection& v)
+{
+  switch (v.type)
+  {
+  case kVovelHoot: // deliberately unlimited: hoot's formants may sit below their resting place
+    return v.envelope * v.env_amount * 1.5 + v.tone * 1.5 - 0.5;
+  case kVovelHoller:
+    return std::fmax(v.envelope * v.env_amount * 1.3 + v.tone * 1.3 - 0.5, 0.0);
+  default:
+    return std::fmax(v.envelope * v.env_amount * 1.5 + v.tone * 1.5 - 0.5, 0.0);
+  }
+}
+
+std::array<double, 5> vovel_targets(uint64_t type, double p)
+{
+  switch (type)
+  {
+  case kVovelHoot:
+    return {250.0 * p + 400.0, 280.0 * p + 800.0, 50.0 * p + 2600.0, 100.0 * p + 2800.0, 8000.0 * p + 7000.0};
+  case kVovelHoller: // the fifth is not used by holler and keeps its value
+    return {1220.0 * p + 650.0, 1750.0 * p + 1080.0, 600.0 * p + 2650.0, 640.0 * p + 2900.0, 0.0};
+  case kVovelWail:
+    return {300.0 * p + 300.0, 600.0 * p + 600.0, 1000.0 * p + 1000.0, 2000.0 * p + 2000.0,
+            12000.0 * p + 8000.0};
+  default:
+    return {300.0 * p + 400.0, 600.0 * p + 600.0, 1000.0 * p + 1000.0, 2000.0 * p + 1500.0,
+            12000.0 * p + 4000.0};
+  }
+}
+
+double vovel_output_coefficient(double f5, double sr)
+{
+  const double ratio = f5 / (0.5 * sr);
+  const double c5 = ratio * ratio;
+  // The one-pole diverges once its coefficient reaches 2, which wail and yell can drive F5 to over
+  // minutes. A fifth formant that far above the Nyquist frequency means "no smoothing": pass S as is.
+  if (c5 >= 2.0) return 1.0;
+  return c5;
+}
+
+ondrel::Stereo vovel_render(VovelSection& v, ondrel::Stereo x, double sr)
+{
+  envelope_step(v, sr);
+  const double p = vovel_position(v);
+
+  // The square of the ratio, not the ratio: the glide takes minutes, which is how the section sounds.
+  const double ratio = 10.0 / (0.5 * sr);
+  const double k = ratio * ratio;
+  const std::array<double, 5> targets = vovel_targets(v.type, p);
+  const size_t glided = v.type == kVovelHoller ? 4 : 5;
+  for (size_t i = 0; i < glided; ++i)
+    v.formants[i] = targets[i] * k + v.formants[i] * (1.0 - k);
+
+  const double q = quality(v.type);
+  const double c5 = v.type == kVovelHoller ? 0.0 : vovel_output_coefficient(v.formants[4], sr);
+  const Bands bl = filter_channel(v.left, x.l, v.formants, q, sr);
+  const Bands br = filter_channel(v.right, x.r, v.formants, q, sr);
+  return {channel_output(v.left, bl, x.l, v.type, p, c5), channel_output(v.right, br, x.r, v.type, p, c5)};
+}
+
+} // namespace vq

@@ -1,0 +1,64 @@
+// The vovel section of a voice: four formant filters per channel whose positions follow a tone
+// setting and a per-note attack-decay envelope.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Ondrel/blocks/stereo.h"
+#include "Ondrel/blocks/svf.h"
+
+namespace vq
+{
+
+enum VovelType : uint64_t
+{
+  kVovelHoot = 0,
+  kVovelHoller = 1,
+  kVovelWail = 2,
+  kVovelYell = 3, // and every larger value
+};
+
+// One channel's formant filters: a low-pass at F1, band-passes at F2 and F3, a high-pass at F4.
+struct VovelChannel
+{
+  ondrel::Svf low_pass_1;
+  ondrel::Svf band_pass_2;
+  ondrel::Svf band_pass_3;
+  ondrel::Svf high_pass_4;
+  double smoothed_out = 0.0; // the one-pole output state that F5 drives
+};
+
+struct VovelSection
+{
+  uint64_t type = 0;       // kParamVovelType: hoot, holler, wail, yell (and above)
+  double tone = 0.0;       // kParamVovelTone
+  double env_amount = 0.0; // kParamVovelEnv
+  double decay = 0.0;      // kParamVovelDecay
+  double attack = 0.0;     // kParamVovelAttack
+
+  VovelChannel left;
+  VovelChannel right;
+  // F1 to F5 in Hz, shared by both channels. Never reset after creation: they glide across notes.
+  std::array<double, 5> formants{};
+  double envelope = 0.0;
+  bool attacking = true;
+};
+
+// [audio-thread] Clears filters and output smoothers and restarts the envelope's attack (voice reset
+// and every note start); the formant frequencies carry over.
+void vovel_reset(VovelSection& vovel);
+
+// [audio-thread] One sample of the section's wet signal for input x. No allocation.
+ondrel::Stereo vovel_render(VovelSection& vovel, ondrel::Stereo x, double sr);
+
+// The formant position for the current envelope and settings, as vovel_render computes it.
+double vovel_position(const VovelSection& vovel);
+
+// The five formant targets in Hz for position p and a type.
+std::array<double, 5> vovel_targets(uint64_t type, double p);
+
+// The output smoother's coefficient for F5 at rate sr, held where the one-pole stays stable.
+double vovel_output_coefficient(double f5, double sr);
+
+} // namespace vq
