@@ -32,28 +32,21 @@ SVGData::~SVGData()
 
 namespace
 {
-// Parses the document with a user stylesheet; "!important" lets it win over the document's own attributes.
+// Parses the document and applies a user stylesheet; "!important" lets it win over the document's own
+// attributes.
 RsvgHandle* ParseWithStylesheet(const std::string& text, const char* css, float dpi)
 {
-  RsvgHandle* handle = rsvg_handle_new_with_flags(RSVG_HANDLE_FLAGS_NONE);
   GError* error = nullptr;
-  if (!rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(css), strlen(css), &error))
+  RsvgHandle* handle =
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), gsize(text.size()), &error);
+  if (handle && rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(css), strlen(css), &error))
   {
-    if (error) g_error_free(error);
-    g_object_unref(handle);
-    return nullptr;
+    rsvg_handle_set_dpi(handle, dpi);
+    return handle;
   }
-  rsvg_handle_set_dpi(handle, dpi);
-  GInputStream* stream = g_memory_input_stream_new_from_data(text.data(), gssize(text.size()), nullptr);
-  const gboolean ok = rsvg_handle_read_stream_sync(handle, stream, nullptr, &error);
-  g_object_unref(stream);
-  if (!ok)
-  {
-    if (error) g_error_free(error);
-    g_object_unref(handle);
-    return nullptr;
-  }
-  return handle;
+  if (error) g_error_free(error);
+  if (handle) g_object_unref(handle);
+  return nullptr;
 }
 } // namespace
 
