@@ -385,13 +385,13 @@ TEST(EngineParams, EveryIndexReachesItsOwnFieldWithItsConversion)
   ASSERT_EQ(table.size(), 49u);
   const double nan = std::nan("");
   const double values[] = {2.9, -0.5, nan, 0.5, 0.5000001, 9.7, 1e30};
+  Engine* e = engine_create(8);
+  for (const Route& route : table)
+    EXPECT_EQ(route.get(*e), route.start) << "creation value of index " << route.index;
   for (size_t r = 0; r < table.size(); ++r)
   {
     const Route& route = table[r];
     ASSERT_EQ(route.index, static_cast<int>(r));
-    Engine* e = engine_create(8);
-    // Creation values.
-    EXPECT_EQ(route.get(*e), route.start) << "index " << route.index;
     for (double v : values)
     {
       engine_set_param(e, route.index, v, 0);
@@ -426,8 +426,11 @@ TEST(EngineParams, EveryIndexReachesItsOwnFieldWithItsConversion)
         ASSERT_EQ(other.get(*e), other.start) << "index " << route.index << " moved " << other.index;
       }
     }
-    engine_destroy(e);
+    // Back to the creation value, so the next index finds every other field untouched.
+    engine_set_param(e, route.index, route.start, 0);
+    ASSERT_EQ(route.get(*e), route.start);
   }
+  engine_destroy(e);
 }
 
 TEST(EngineParams, EnumerationExamples)
