@@ -31,10 +31,12 @@ double Delay::read(double seconds, double rate) const
 
   // p lies in [0, length]; it reaches length only when a tiny negative p rounds up on the wrap, and that
   // point is the start of the buffer.
-  uint64_t i = static_cast<uint64_t>(std::floor(p));
+  const double whole = std::floor(p);
+  uint64_t i = static_cast<uint64_t>(whole);
   if (i >= length) i -= length;
   const uint64_t j = i + 1 >= length ? 0 : i + 1;
-  const double f = std::fmod(p, 1.0);
+  // For p >= 0 this difference is exact and equals fmod(p, 1.0), without the cost of a library call.
+  const double f = p - whole;
   return (1.0 - f) * buffer[i] + f * buffer[j];
 }
 
