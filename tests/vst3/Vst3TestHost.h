@@ -1,0 +1,126 @@
+// A small VST3 host for tests: loads a bundle through its exports as hosts do, creates instances from the
+// factory, and drives them block by block with notes and parameter changes.
+#pragma once
+
+#include "Vst3Controller.h"
+#include "Vst3HostObjects.h"
+#include "Vst3Processor.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vqtest
+{
+
+// The module file inside a bundle folder, for this machine's architecture.
+std::string ModulePathInBundle(const std::string& bundlePath);
+
+// The host context handed to initialize (IHostApplication) and the component handler set on the
+// controller (IComponentHandler); records what the plug-in tells the host. Owned by its creator.
+class HostContext : public vst3::IHostApplication, public vst3::IComponentHandler
+{
+public:
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  vst3::uint32 addRef() override { return ++mRefs; }
+  vst3::uint32 release() override { return --mRefs; }
+
+  vst3::tresult getName(vst3::String128 name) override;
+  vst3::tresult createInstance(vst3::TUID cid, vst3::TUID iid, void** obj) override;
+
+  vst3::tresult beginEdit(vst3::ParamID id) override;
+  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue valueNormalized) override;
+  vst3::tresult endEdit(vst3::ParamID id) override;
+  vst3::tresult restartComponent(vst3::int32 flags) override;
+
+  struct Edit
+  {
+    char kind; // 'b' begin, 'p' perform, 'e' end
+    vst3::ParamID id;
+    double value;
+  };
+  std::vector<Edit> Edits();
+  int Restarts() const { return mRestarts.load(); }
+  // References the plug-in still holds (0 once it released all it took).
+  int References() const { return static_cast<int>(mRefs.load()) - 1; }
+
+private:
+  std::atomic<vst3::uint32> mRefs{1};
+  std::mutex mMutex;
+  std::vector<Edit> mEdits;
+  std::atomic<int> mRestarts{0};
+};
+
+// One loaded module: dlopen, ModuleEntry, GetPluginFactory; undone in reverse by the destructor.
+class LoadedModule
+{
+public:
+  // Loads the module of `bundlePath`. Check Ok() and Error().
+  explicit LoadedModule(const std::string& bundlePath);
+  ~LoadedModule();
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  bool Ok() const { return mFactory != nullptr; }
+  const std::string& Error() const { return mError; }
+  void* Handle() const { return mHandle; }
+  vst3::IPluginFactory* Factory() const { return mFactory; }
+  // The first class of the factory's "Audio Module Class" category.
+  bool FindAudioClass(vst3::PClassInfo& info) const;
+  // Looks up an exported symbol of the module.
+  void* Symbol(const char* name) const;
+
+private:
+  void* mHandle = nullptr;
+  vst3::IPluginFactory* mFactory = nullptr;
+  std::string mError;
+};
+
+// One plug-in instance with the interfaces a host uses. Releases everything it holds when destroyed.
+class Instance
+{
+public:
+  // Creates an instance of `cid` from `factory`, initialised with `context`; Ok() tells whether it worked.
+  Instance(vst3::IPluginFactory* factory, const char* cid, HostContext& context);
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  bool Ok() const { return component && processor && controller; }
+
+  // setupProcessing, bus activation, setActive(true), setProcessing(true).
+  bool Start(double sampleRate, int maxBlock, int sampleSize = vst3::kSample32);
+  // setProcessing(false), setActive(false).
+  void Stop();
+
+  // One block of `frames` frames with the given notes and parameter changes; the output is kept in Left()
+  // and Right() as doubles. With sampleSize 32 the host buffers are floats.
+  vst3::tresult Process(int frames, vst3::EventList* events = nullptr,
+                        vst3::ParameterChangeList* changes = nullptr);
+  const std::vector<double>& Left() const { return mLeft; }
+  // Heap allocations made inside the last process() call (-1 when they cannot be counted here).
+  long LastAllocations() const { return mLastAllocations; }
+  const std::vector<double>& Right() const { return mRight; }
+
+  std::vector<vst3::uint8> GetState();
+  vst3::tresult SetState(const std::vector<vst3::uint8>& bytes);
+
+  vst3::IComponent* component = nullptr;
+  vst3::IAudioProcessor* processor = nullptr;
+  vst3::IEditController* controller = nullptr;
+  vst3::IUnitInfo* units = nullptr;
+  vst3::IMidiMapping* midiMapping = nullptr;
+
+private:
+  int mSampleSize = vst3::kSample32;
+  int mMaxBlock = 0;
+  std::vector<float> mBuf32[2];
+  std::vector<double> mBuf64[2];
+  std::vector<double> mLeft;
+  std::vector<double> mRight;
+  long mLastAllocations = -1;
+};
+
+} // namespace vqtest
