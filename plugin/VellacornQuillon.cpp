@@ -78,23 +78,29 @@ void VellacornQuillon::OnParamChange(int paramIdx, iplug::ParamSource /*source*/
   // when changes from several threads cross.
   ExecuteOnAudioSide({&TaskSetParam, this, paramIdx, sampleOffset > 0 ? sampleOffset : 0, 0.0});
   // Editor controls belong to the UI thread; a change elsewhere reaches them through OnParamChangeUI.
-  if (IsUIThread() && !IsInAudioBlock()) SwitchControlGroupForParam(paramIdx);
+  if (IsUIThread() && !IsInAudioBlock()) SwitchControlGroupForValue(paramIdx, GetParam(paramIdx)->Value());
 }
 
 void VellacornQuillon::OnParamChangeUI(int paramIdx, iplug::ParamSource /*source*/)
 {
-  SwitchControlGroupForParam(paramIdx);
+  if (const iplug::IParam* param = GetParam(paramIdx)) SwitchControlGroupForValue(paramIdx, param->Value());
 }
 
-void VellacornQuillon::SwitchControlGroupForParam(int paramIdx)
+void VellacornQuillon::SwitchControlGroupForValue(int paramIdx, double value)
 {
   for (const GroupSwitch& entry : kGroupSwitches)
   {
     if (entry.paramIdx != paramIdx) continue;
-    const bool on = GetParam(paramIdx)->Value() > 0.5;
+    const bool on = value > 0.5;
     SwitchControlGroup(entry.group, entry.inverted ? !on : on);
     return;
   }
+}
+
+void VellacornQuillon::SwitchAllControlGroups()
+{
+  for (const GroupSwitch& entry : kGroupSwitches)
+    SwitchControlGroupForValue(entry.paramIdx, GetParam(entry.paramIdx)->Value());
 }
 
 void VellacornQuillon::SwitchControlGroup(ControlGroup group, bool enabled)

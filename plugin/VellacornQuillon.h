@@ -99,6 +99,11 @@ public:
   void SetDriveKnobEnabled(bool enabled) { SwitchControlGroup(ControlGroup::kDrive, enabled); }
   void SetPitchKnobEnabled(bool enabled) { SwitchControlGroup(ControlGroup::kPitch, enabled); }
   ControlGroupHook controlGroupHook;
+  // The switch that a value of an on/off parameter (18, 23, 29, 34, 39, 41, 43 or 47) calls: on means
+  // value > 0.5, and "note in" enables its knob while off. Other indices do nothing.
+  void SwitchControlGroupForValue(int paramIdx, double value);
+  // Every group from its parameter's current value, in table order: the end of an editor layout.
+  void SwitchAllControlGroups();
 
   // ---- Preset selection by category [ui-thread] ----
   // After the caller recalled the chosen factory preset: with an open editor whose preset bar accepts the
@@ -139,7 +144,6 @@ public:
 
 private:
   void SwitchControlGroup(ControlGroup group, bool enabled);
-  void SwitchControlGroupForParam(int paramIdx);
   void GrowRenderBuffer(int nFrames);
   void SetLastNoteAndVelocity(int note, int velocity);
 
