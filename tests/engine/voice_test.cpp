@@ -251,3 +251,45 @@ TEST(Voice, SoundingTest)
     EXPECT_EQ(vq::voice_is_sounding(dsp), c.sounding);
   }
 }
+
+TEST(Voice, ARetriggeredNoteSoundsTheSame)
+{
+  // Everything a note start must restart: phases, filters, envelopes, noise players, the click.
+  // The vovel formants and the ring-mod glide carry across notes by design, so both are off here.
+  VoiceDsp dsp;
+  const struct
+  {
+    int index;
+    double value;
+  } values[] = {{kParamMetalType, 3},          {kParamMetalAmpVolume, 0.5},  {kParamMetalAmpDecay, 0.3},
+                {kParamMetalTone, 0.7},        {kParamMetalMod, 0.6},        {kParamMetalFilterFreq, 0.4},
+                {kParamMetalFilterWidth, 0.6}, {kParamNoiseType, 2},         {kParamNoiseVolume, 0.3},
+                {kParamNoiseAmpDecay, 0.3},    {kParamNoiseFilterFreq, 0.5}, {kParamNoiseFilterWidth, 0.5},
+                {kParamClickOnOff, 1},         {kParamClickType, 0},         {kParamClickVolume, 0.6},
+                {kParamClickTone, 0.5},        {kParamClickDecay, 0.6},      {kParamVelocity, 1}};
+  for (const auto& v : values)
+    vq::voice_set_param(dsp, static_cast<uint64_t>(v.index), v.value);
+
+  const int n = 8192;
+  auto render_note = [&](int note)
+  {
+    std::vector<double> data(2 * n, 0.0);
+    std::vector<double*> frames(n);
+    for (int i = 0; i < n; ++i)
+      frames[static_cast<size_t>(i)] = &data[2 * static_cast<size_t>(i)];
+    ondrel::VoiceNote start{ondrel::VoiceState::NoteOnPending, note, 0.75, 0};
+    vq::voice_render(dsp, start, frames.data(), n, 48000);
+    ondrel::VoiceNote playing{ondrel::VoiceState::Playing, note, 0.75, 0};
+    vq::voice_render(dsp, playing, frames.data(), n, 48000); // keeps adding: the tail of the note
+    return data;
+  };
+  render_note(50); // lets the click switch finish its fade-in
+  const std::vector<double> first = render_note(64);
+  render_note(40); // a different note in between leaves its own state behind
+  const std::vector<double> again = render_note(64);
+  EXPECT_EQ(first, again);
+  bool any = false;
+  for (double v : first)
+    any = any || v != 0.0;
+  EXPECT_TRUE(any);
+}
