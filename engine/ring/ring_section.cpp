@@ -90,13 +90,20 @@ ondrel::Stereo ring_shape(RingSection& section, const RingTypeTable& table, doub
                           double T, double length_smoothed, double rate)
 {
   const double g = length_smoothed * 0.45 + 0.5;
+  auto& cache = section.offset_cache;
+  // A NaN T or rate never equals itself, so it is always recomputed.
+  if (cache.constants != &table || !(cache.T == T) || !(cache.rate == rate))
+  {
+    for (int i = 0; i < RingSection::kLineCount; ++i)
+      cache.offsets[i] = saturating_u64(std::floor(rate * (1.0 - 1.0 / (table[i].a * T + table[i].b))));
+    cache.constants = &table;
+    cache.T = T;
+    cache.rate = rate;
+  }
   const double inputs[RingSection::kLineCount] = {left, left, right, right, (left + right) * 0.5};
   double w[RingSection::kLineCount];
   for (int i = 0; i < RingSection::kLineCount; ++i)
-  {
-    const uint64_t offset = saturating_u64(std::floor(rate * (1.0 - 1.0 / (table[i].a * T + table[i].b))));
-    w[i] = ring_line_step(section.lines[i], inputs[i], kSigns[i] * g, offset);
-  }
+    w[i] = ring_line_step(section.lines[i], inputs[i], kSigns[i] * g, cache.offsets[i]);
   return {(w[0] + w[1]) * 0.4 + w[4] * 0.2, (w[2] + w[3]) * 0.4 + w[4] * 0.2};
 }
 

@@ -29,6 +29,16 @@ struct RingSection
   double vol = 0.0;    // kParamRingVol
   uint64_t type = 0;   // kParamRingType: 0 chime, 1 clang, 2 clatter, 3 jangle
 
+  // The line offsets of the last frame, reused while the type's constants, T and the rate are
+  // unchanged (a settled tone), which saves five divisions per frame.
+  struct OffsetCache
+  {
+    const void* constants = nullptr;
+    double T = 0.0;
+    double rate = 0.0;
+    std::array<uint64_t, kLineCount> offsets{};
+  } offset_cache;
+
   // Sizes every line; the only allocation the section ever makes.
   RingSection();
 

@@ -256,3 +256,32 @@ TEST(RingSection, ExtremeTonesAndRatesKeepTheLinesIntact)
         }
       }
 }
+
+// One section stepped through changes of type, rate and tone must use the offsets of each step's own
+// settings, never those of the step before.
+TEST(RingSection, OffsetsFollowEveryChangeOfTypeRateAndTone)
+{
+  struct Step
+  {
+    int type;
+    double rate;
+    double tc;
+    uint64_t line1_offset; // floor(rate × (1 − 1 / (a1 × T + b1))) mod 1024
+  };
+  const Step steps[] = {
+      {1, 44100, 0.5, 61},  {1, 44100, 0.5, 61},  {1, 48000, 0.5, 888}, {0, 48000, 0.5, 865},
+      {0, 48000, 1.0, 887}, {3, 48000, 1.0, 892}, {1, 44100, 0.5, 61},  {1, 44100, 0.0, 28},
+  };
+  RingSection ring;
+  for (const auto& s : steps)
+  {
+    auto& line = ring.lines[0];
+    for (size_t i = 0; i < line.buffer.size(); ++i)
+      line.buffer[i] = static_cast<double>(i + 1);
+    const uint64_t written = (line.position + 1) % 1024;
+    kRingFns[s.type](ring, 0.0, 0.0, s.tc, 0.0, s.rate);
+    const uint64_t read = (written + s.line1_offset) % 1024;
+    const double marker = read == written ? 0.0 : static_cast<double>(read + 1);
+    EXPECT_EQ(line.value, 0.5 * marker) << "type " << s.type << " rate " << s.rate << " tc " << s.tc;
+  }
+}
