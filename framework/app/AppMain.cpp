@@ -109,6 +109,8 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
   if (auto folder = RuntimeFolder())
   {
     std::string error;
+    std::error_code ec; // the data-folder fallback may not exist yet; Acquire reports what still fails
+    std::filesystem::create_directories(*folder, ec);
     switch (instance.Acquire(*folder, app.productName + ".lock", error))
     {
     case SingleInstance::Result::kAcquired:

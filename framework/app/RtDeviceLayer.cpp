@@ -5,6 +5,7 @@
 #include <RtMidi.h>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace iplug
 {

@@ -89,7 +89,7 @@ forget() { # drops a PID that has ended from the clean-up list
 
 port_exists() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
 
-jackd --no-realtime -t 5000 -d dummy -r "$rate" -p "$period" >"$work/jackd.log" 2>&1 &
+jackd --no-realtime --sync -t 5000 -d dummy -r "$rate" -p "$period" >"$work/jackd.log" 2>&1 &
 jack_pid=$!
 timeout 15 jack_wait -w >/dev/null 2>&1 || fail "the JACK server did not start"
 
@@ -140,6 +140,8 @@ echo "the program ended in $took_ms ms with status $exit_status"
 [ ! -e "$lock" ] || fail "the lock file is left behind"
 grep -q "another start" "$work/app.log" || fail "the first program was not told of the second start"
 
+# A note reaches the program at the start of a later device buffer: the sequencer's offset inside its period is
+# dropped, and the MIDI client may run after the audio client in a cycle; hence a few periods of tolerance.
 note_list=$(IFS=,; echo "${notes[*]}")
-"$checker" "$work/rec.wav" "$note_list" $(( 3 * period + 64 )) || fail "the recording does not match the notes"
+"$checker" "$work/rec.wav" "$note_list" $(( 4 * period )) || fail "the recording does not match the notes"
 echo "end-to-end: OK"
