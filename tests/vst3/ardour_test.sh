@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The instrument in a real host: Ardour 7's VST3 scanner must find the bundle, and its headless Lua session
+# tool must render notes through it into a WAV that sounds, stays within +-0.95 and starts every note on the
+# frame it was sent. Everything Ardour writes stays in the private folder WORKDIR.
+#
+#   ardour_test.sh BUNDLE WORKDIR WAV_CHECK
+#
+# Exit status 77 (skipped) when Ardour 7 is not installed.
+set -euo pipefail
+
+bundle="$1"
+work="$2"
+wavcheck="$3"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+lua="$(command -v ardour7-lua || true)"
+if [ ! -x "$scanner" ] || [ -z "$lua" ]; then
+  echo "Ardour 7 is not installed: skipped"
+  exit 77
+fi
+
+rm -rf "$work"
+mkdir -p "$work/config/ardour7/scripts" "$work/config/ardour7/export" "$work/cache" "$work/home" "$work/vst3" \
+  "$work/out"
+cp -r "$bundle" "$work/vst3/"
+name="$(basename "$bundle")"
+# Ardour trusts its scan cache only when the cache is newer than the module: date the copy a minute back so
+# a scan within the same second still counts.
+find "$work/vst3" -exec touch -h -d "1 minute ago" {} +
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/home/.local/share"
+export HOME="$work/home" VST3_PATH="$work/vst3"
+
+echo "== ardour-vst3-scanner"
+# The scanner's exit status is 0 even when it fails; its output tells.
+LD_LIBRARY_PATH="/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+  timeout 120 "$scanner" -v -f "$work/vst3/$name" >"$work/scan.log" 2>&1 || true
+cat "$work/scan.log"
+if ! grep -q "Found Plugin:" "$work/scan.log"; then
+  echo "FAIL: the scanner did not report 'Found Plugin:'"
+  exit 1
+fi
+
+echo "== ardour7-lua render"
+cp "$here/ardour/vq_note_feeder.lua" "$work/config/ardour7/scripts/"
+cp "$here/ardour/vq_float_wav.preset" "$work/config/ardour7/export/"
+sed "s|@WORK@|$work|g" "$here/ardour/render.lua" >"$work/render.lua"
+status=0
+timeout 300 "$lua" "$work/render.lua" >"$work/render.log" 2>&1 || status=$?
+cat "$work/render.log"
+if [ "$status" -ne 0 ] || ! grep -q "VQ-RENDER-DONE" "$work/render.log"; then
+  echo "FAIL: the render did not finish (status $status)"
+  exit 1
+fi
+
+echo "== rendered audio"
+"$wavcheck" "$work/out/render.wav" 0.95 4801,52813,100831
