@@ -23,8 +23,11 @@ double Delay::read(double seconds, double rate) const
 {
   const uint64_t length = buffer.size();
   const double longest = static_cast<double>(length - 1);
-  // fmax/fmin rather than std::clamp: a NaN delay reads the newest sample instead of poisoning the index.
-  const double samples = std::fmin(std::fmax(seconds * rate, 0.0), longest);
+  // Written as comparisons so that a NaN delay reads the newest sample instead of poisoning the index
+  // (what fmax/fmin would give, without their library calls).
+  double samples = seconds * rate;
+  if (!(samples > 0.0)) samples = 0.0;
+  if (samples > longest) samples = longest;
 
   double p = static_cast<double>(position) - samples;
   if (p < 0.0) p += static_cast<double>(length);
