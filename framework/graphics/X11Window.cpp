@@ -20,6 +20,29 @@ namespace
 constexpr unsigned long kDoubleClickMs = 400;
 constexpr float kDoubleClickSlop = 4.f;
 
+// While tearing down, the window (or its host's parent) may already be gone: the X server then refuses to
+// free what went with it. Those refusals concern only our private connection, so they are ignored instead of
+// ending the process, as Xlib's default handler would.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+  return 0;
+}
+
+class XErrorTrap
+{
+public:
+  explicit XErrorTrap(Display* d) : mDisplay(d), mPrevious(XSetErrorHandler(IgnoreXError)) {}
+  ~XErrorTrap()
+  {
+    XSync(mDisplay, False);
+    XSetErrorHandler(mPrevious);
+  }
+
+private:
+  Display* mDisplay;
+  XErrorHandler mPrevious;
+};
+
 IMouseMod ModFromState(unsigned int state, unsigned int button)
 {
   IMouseMod mod;
@@ -36,13 +59,14 @@ X11Window::X11Window(IGraphics& graphics) : mGraphics(graphics) {}
 
 X11Window::~X11Window()
 {
-  DestroySurfaces();
-  if (mDisplay)
+  if (!mDisplay) return;
   {
+    XErrorTrap trap(mDisplay);
+    DestroySurfaces();
     if (mBlankCursor) XFreeCursor(mDisplay, mBlankCursor);
     if (mWindow) XDestroyWindow(mDisplay, mWindow);
-    XCloseDisplay(mDisplay);
   }
+  XCloseDisplay(mDisplay);
 }
 
 bool X11Window::Open(unsigned long parent, const std::string& title, int width, int height)
@@ -254,6 +278,7 @@ bool X11Window::ProcessEvents()
       // The host destroyed its window, and ours with it: nothing is left to destroy.
       if (e.xdestroywindow.window == mWindow)
       {
+        XErrorTrap trap(mDisplay);
         DestroySurfaces();
         mWindow = 0;
         keepOpen = false;

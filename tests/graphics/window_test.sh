@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Opens the demo editor in a private Xvfb, drags the master-volume knob with xdotool and checks that the bound
+# parameter followed; then destroys the window and checks that the program released its editor and exited.
+# Every process started here is ended by its PID.
+set -euo pipefail
+
+demo="$1"
+work="$(mktemp -d)"
+xvfb_pid=""
+demo_pid=""
+
+cleanup() {
+  if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2>/dev/null; then kill "$demo_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  [ -n "$demo_pid" ] && wait "$demo_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- demo output" >&2
+  cat "$work/out" >&2 2>/dev/null || true
+  echo "--- demo errors" >&2
+  cat "$work/err" >&2 2>/dev/null || true
+  exit 1
+}
+
+# Xvfb picks a free display number itself and writes it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+"$demo" --window --scale 0.8 --seconds 60 >"$work/out" 2>"$work/err" &
+demo_pid=$!
+
+wid="$(timeout 20 xdotool search --sync --name '^VQ editor demo$' | head -n1)" || fail "no window appeared"
+for _ in $(seq 50); do
+  grep -q '^initial 45 ' "$work/out" && break
+  sleep 0.1
+done
+
+# The window opens at the scaled size: 1100 by 640 units at 0.8.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 880 ] && [ "$HEIGHT" = 512 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 880x512"
+grep -q '^window 880 512$' "$work/out" || fail "the demo did not report its window size"
+
+initial="$(awk '$1 == "initial" && $2 == 45 { print $3 }' "$work/out")"
+[ -n "$initial" ] || fail "no initial value for the master volume"
+
+# The master-volume knob covers units (420, 200)-(490, 270): its centre is pixel (364, 188) at 0.8.
+# Drag it down by 40 pixels = 50 units; with the knob 70 units high and gearing 4 that is 50 / 70 / 4.
+xdotool mousemove --window "$wid" 364 188
+sleep 0.2
+xdotool mousedown 1
+sleep 0.1
+for _ in 1 2 3 4; do
+  xdotool mousemove_relative -- 0 10
+  sleep 0.1
+done
+xdotool mouseup 1
+
+expected="$(awk -v v="$initial" 'BEGIN { e = v - 50 / 70 / 4; if (e < 0) e = 0; printf "%.6f", e }')"
+for _ in $(seq 50); do
+  grep -q '^param 45 ' "$work/out" && \
+    awk -v e="$expected" '$1 == "param" && $2 == 45 { last = $3 } END { d = last - e; exit !(d < 0.01 && d > -0.01) }' "$work/out" && break
+  sleep 0.1
+done
+awk -v e="$expected" '$1 == "param" && $2 == 45 { last = $3 } END { d = last - e; exit !(d < 0.01 && d > -0.01) }' \
+  "$work/out" || fail "master volume did not move from $initial to about $expected"
+# Nothing else moved.
+if awk '$1 == "param" && $2 != 45 { found = 1 } END { exit !found }' "$work/out"; then
+  fail "a control other than the dragged knob changed its parameter"
+fi
+
+# Destroying the window ends the editor: the program releases it and exits normally.
+xdotool windowclose "$wid"
+for _ in $(seq 100); do
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$demo_pid" 2>/dev/null; then fail "the program did not end after its window closed"; fi
+status=0
+wait "$demo_pid" || status=$?
+demo_pid=""
+[ "$status" = 0 ] || fail "the program exited with status $status"
+grep -q '^editor closed$' "$work/out" || fail "the editor was not released"
+echo "window test passed: master volume $initial -> $(awk '$1 == "param" && $2 == 45 { v = $3 } END { print v }' "$work/out")"
