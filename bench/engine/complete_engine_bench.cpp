@@ -149,7 +149,8 @@ void BM_IdleEngine(benchmark::State& state)
   engine_destroy(engine);
 }
 
-// One note, then a long silence: the ring and resonance tails decay toward the subnormal range.
+// One note, then a long silence: the ring and resonance tails decay toward the subnormal range (the
+// rattly network's lines are subnormal after about 40 s, the ring's longest lines after a few minutes).
 // args: rate, block length, flush denormals (0/1), seconds of tail before measuring
 void BM_SilentTail(benchmark::State& state)
 {
@@ -268,6 +269,8 @@ BENCHMARK(BM_SilentTail)
     ->Args({44100, 512, 0, 2})
     ->Args({44100, 512, 0, 60})
     ->Args({44100, 512, 1, 60})
+    ->Args({44100, 512, 0, 400})
+    ->Args({44100, 512, 1, 400})
     ->ArgNames({"rate", "block", "flush", "tail_s"});
 BENCHMARK(BM_ResonanceType)->DenseRange(0, 3)->ArgName("type");
 BENCHMARK(BM_RingType)->DenseRange(0, 4)->ArgName("type");

@@ -181,3 +181,62 @@ TEST(GlobalSections, ChainSumsTheRingAndResonanceWithTheDrySignal)
     }
   }
 }
+
+// A reset silences the ring lines and resonance networks and nothing else of theirs; a set of the
+// filter switch touches neither.
+TEST(GlobalSections, ResetAndFilterSwitchClearOnlyWhatTheyOwn)
+{
+  Engine* engine = engine_create(8);
+  switch_global_sections_on(engine, 1);
+  Frames block(256);
+  for (int b = 0; b < 40; ++b)
+  {
+    for (int i = 0; i < 256; ++i)
+      block.get()[i][0] = block.get()[i][1] = b < 10 ? 0.2 * std::sin((b * 256 + i) * 0.07) : 0.0;
+    vq::global_render(engine->chain, block.get(), 256, 44100);
+  }
+  auto& chain = engine->chain;
+
+  // The filter switch: the ring's and resonance's running state stays as it was.
+  const auto ring_lines = chain.ring.lines;
+  const auto tinny_feedback = chain.resonance.tinny.feedback;
+  const auto tinny_line = chain.resonance.tinny.stages[2].delay_line.buffer;
+  engine_set_param(engine, kParamFilterOnOff, 1.0, 0);
+  engine_set_param(engine, kParamFilterOnOff, 0.0, 0);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(chain.ring.lines[i].buffer, ring_lines[i].buffer) << "ring line " << i + 1;
+  EXPECT_EQ(chain.resonance.tinny.feedback, tinny_feedback);
+  EXPECT_EQ(chain.resonance.tinny.stages[2].delay_line.buffer, tinny_line);
+
+  // The reset: smoothers, targets, types and switches stay.
+  struct Kept
+  {
+    double ring_vol, ring_tone, ring_length, res_vol, res_tone, res_decay;
+    double ring_targets[3], res_targets[3];
+    uint64_t ring_type, res_type;
+    ondrel::SmoothSwitch::State ring_switch, res_switch;
+    bool operator==(const Kept&) const = default;
+  };
+  auto kept = [&]
+  {
+    return Kept{chain.ring.vol_smoothed.value,
+                chain.ring.tone_smoothed.value,
+                chain.ring.length_smoothed.value,
+                chain.resonance.vol_smoothed.value,
+                chain.resonance.tone_smoothed.value,
+                chain.resonance.decay_smoothed.value,
+                {chain.ring.vol, chain.ring.tone, chain.ring.length},
+                {chain.resonance.vol, chain.resonance.tone, chain.resonance.decay},
+                chain.ring.type,
+                chain.resonance.type,
+                chain.ring_switch.state,
+                chain.resonance_switch.state};
+  };
+  const Kept before = kept();
+  engine_reset(engine);
+  EXPECT_TRUE(kept() == before);
+  for (const auto& line : chain.ring.lines)
+    EXPECT_EQ(line.value, 0.0);
+  EXPECT_EQ(chain.resonance.tinny.feedback, 0.0);
+  engine_destroy(engine);
+}
