@@ -1,6 +1,7 @@
 #include "fake_engine.h"
 
 #include <atomic>
+#include <new>
 
 struct Engine
 {
@@ -14,6 +15,7 @@ namespace
 {
 std::vector<Call> gCalls;
 bool gRecording = true;
+bool gFailNextCreate = false;
 std::atomic<int> gLive{0};
 std::atomic<int> gActive{0};
 std::atomic<int> gOverlaps{0};
@@ -65,6 +67,10 @@ int OverlappingCalls()
 {
   return gOverlaps.load();
 }
+void FailNextCreate()
+{
+  gFailNextCreate = true;
+}
 void SetRecording(bool on)
 {
   gRecording = on;
@@ -77,6 +83,11 @@ using fake_engine::Kind;
 Engine* engine_create(int unused)
 {
   fake_engine::CallScope scope;
+  if (fake_engine::gFailNextCreate)
+  {
+    fake_engine::gFailNextCreate = false;
+    throw std::bad_alloc();
+  }
   Engine* engine = new Engine;
   fake_engine::gLive.fetch_add(1);
   fake_engine::Record({Kind::kCreate, engine, 0, 0.0, 0, 0, 0, unused});

@@ -44,6 +44,8 @@ bool HasParam(const Engine* engine, int index);
 int LiveEngines();
 // Calls that began while another call into any engine was still running.
 int OverlappingCalls();
+// Makes the next engine_create throw std::bad_alloc, as an allocation failure in a constructor would.
+void FailNextCreate();
 // Whether calls are recorded into Calls() (the per-engine parameter values are always kept).
 void SetRecording(bool on);
 } // namespace fake_engine

@@ -105,6 +105,18 @@ TEST(PluginConstructionTest, DestructionReleasesTheEngineOnceAndCreationGivesDis
   EXPECT_EQ(fake_engine::CallsOf(Kind::kDestroy).size(), 2u);
 }
 
+TEST(PluginConstructionTest, AThrowingConstructionReleasesTheCreationLockAndLeaksNothing)
+{
+  const int before = fake_engine::LiveEngines();
+  fake_engine::FailNextCreate();
+  EXPECT_THROW(CreatePlugin(iplug::InstanceInfo{}), std::bad_alloc);
+  // A second creation does not deadlock on the lock the failed one held.
+  std::unique_ptr<iplug::IPlugProcessor> next(CreatePlugin(iplug::InstanceInfo{}));
+  EXPECT_NE(next, nullptr);
+  next.reset();
+  EXPECT_EQ(fake_engine::LiveEngines(), before);
+}
+
 TEST_F(PluginFixture, MidiNotesReachTheEngineAndEverythingElseIsIgnored)
 {
   const struct

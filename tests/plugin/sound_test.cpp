@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DenormalGuard.h"
 #include "VellacornQuillon.h"
 
 namespace
@@ -54,6 +55,7 @@ Rendered RenderDirect(const char* preset, int frames, int block, int rate)
   for (int start = 0; start < frames; start += block)
   {
     const int n = std::min(block, frames - start);
+    iplug::ScopedDenormalFlush flush; // as the plug-in's blocks run
     engine_process(engine, framePtrs.data(), rate, n);
     for (int i = 0; i < n; ++i)
     {
