@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef VQ_VST3_BUNDLE_PATH
@@ -55,8 +57,9 @@ public:
     return instance;
   }
 
-  std::unique_ptr<LoadedModule> module;
+  // The host outlives the module: the factory may hold the host context until it is released.
   HostContext host;
+  std::unique_ptr<LoadedModule> module;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -978,6 +981,61 @@ TEST_F(Vst3Module, BypassFlagIsReadButNeverSet)
   ASSERT_EQ(inst->SetState(state), kResultOk);
   const std::vector<uint8> after = inst->GetState();
   EXPECT_EQ(std::vector<uint8>(after.end() - 4, after.end()), std::vector<uint8>(4, 0));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Threads
+
+// Hosts save, restore and set values on their own threads while the audio thread processes.
+TEST_F(Vst3Module, StateAndControllerCallsFromAnotherThreadWhileProcessing)
+{
+  auto inst = MakeInstance();
+  ASSERT_TRUE(inst->Start(44100.0, 128));
+  const std::vector<uint8> initial = inst->GetState();
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::atomic<bool> clean{true};
+  std::thread audio(
+      [&]
+      {
+        int turn = 0;
+        while (!stop.load())
+        {
+          EventList events;
+          if (turn % 8 == 0) events.AddNoteOn(turn % 128, 0, static_cast<int16>(36 + turn % 40), 1.0f);
+          ParameterChangeList changes;
+          changes.Add(45, 0, (turn % 10) / 10.0);
+          if (inst->Process(128, &events, &changes) != kResultOk) clean = false;
+          for (double x : inst->Left())
+            if (!std::isfinite(x) || std::fabs(x) > 0.95) clean = false;
+          ++blocks;
+          ++turn;
+        }
+      });
+  std::mt19937 rng(5);
+  for (int round = 0; round < 200; ++round)
+  {
+    std::vector<uint8> state = inst->GetState();
+    ASSERT_EQ(state.size(), static_cast<size_t>(kStateBytes));
+    PutDouble(state, 0, static_cast<double>(rng() % 6));
+    PutDouble(state, 34, static_cast<double>(rng() % 2));
+    EXPECT_EQ(inst->SetState(state), kResultOk);
+    inst->controller->setParamNormalized(static_cast<ParamID>(rng() % 51), (rng() % 100) / 100.0);
+  }
+  EXPECT_EQ(inst->SetState(initial), kResultOk);
+  // Let the audio thread run some blocks after the last restore before it stops.
+  const int seen = blocks.load();
+  while (blocks.load() < seen + 4)
+    std::this_thread::yield();
+  stop = true;
+  audio.join();
+  EXPECT_TRUE(clean.load());
+  inst->Stop();
+  // Everything but the automated master volume is what the last restore set.
+  std::vector<uint8> last = inst->GetState();
+  ASSERT_EQ(last.size(), static_cast<size_t>(kStateBytes));
+  PutDouble(last, 45, DoubleAt(initial, 45));
+  EXPECT_EQ(last, initial);
 }
 
 } // namespace

@@ -29,7 +29,8 @@ uint16_t Le16(const unsigned char* p)
 }
 
 // Interleaved samples as doubles in [-1, 1]; false with a message for anything unreadable.
-bool ReadWav(const std::string& path, std::vector<double>& samples, int& channels, int& rate, std::string& error)
+bool ReadWav(const std::string& path, std::vector<double>& samples, int& channels, int& rate,
+             std::string& error)
 {
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -57,8 +58,7 @@ bool ReadWav(const std::string& path, std::vector<double>& samples, int& channel
       channels = Le16(&d[body + 2]);
       rate = static_cast<int>(Le32(&d[body + 4]));
       bits = Le16(&d[body + 14]);
-      if (format == 0xFFFE && size >= 26)
-        format = Le16(&d[body + 24]);
+      if (format == 0xFFFE && size >= 26) format = Le16(&d[body + 24]);
     }
     else if (std::memcmp(&d[pos], "data", 4) == 0)
     {
@@ -81,8 +81,7 @@ bool ReadWav(const std::string& path, std::vector<double>& samples, int& channel
         else if (format == 1 && bits == 24)
         {
           int32_t v = d[i] | (d[i + 1] << 8) | (d[i + 2] << 16);
-          if (v & 0x800000)
-            v -= 0x1000000;
+          if (v & 0x800000) v -= 0x1000000;
           samples.push_back(v / 8388608.0);
         }
         else
@@ -124,7 +123,8 @@ int main(int argc, char** argv)
     return 1;
   }
   const long frames = static_cast<long>(samples.size()) / channels;
-  auto frameLevel = [&](long f) {
+  auto frameLevel = [&](long f)
+  {
     double level = 0.0;
     for (int ch = 0; ch < channels; ++ch)
       level = std::fmax(level, std::fabs(samples[static_cast<size_t>(f * channels + ch)]));
@@ -137,17 +137,14 @@ int main(int argc, char** argv)
   bool finite = true;
   for (double s : samples)
   {
-    if (!std::isfinite(s))
-      finite = false;
+    if (!std::isfinite(s)) finite = false;
     peak = std::fmax(peak, std::fabs(s));
     // A float file holds 0.95 as the nearest float, a hair below or above.
-    if (std::fabs(s) > limit + 1e-6)
-      ++beyond;
+    if (std::fabs(s) > limit + 1e-6) ++beyond;
   }
-  std::printf("wav: %ld frames, %d channels, %d Hz, peak %.6f, %ld samples beyond %.3f\n", frames, channels, rate,
-              peak, beyond, limit);
-  if (!finite || peak < 0.01 || beyond > 0)
-    ok = false;
+  std::printf("wav: %ld frames, %d channels, %d Hz, peak %.6f, %ld samples beyond %.3f\n", frames, channels,
+              rate, peak, beyond, limit);
+  if (!finite || peak < 0.01 || beyond > 0) ok = false;
 
   // Quiet before each onset, sounding at once from it: within 2 frames the level rises above -60 dBFS.
   for (long onset : onsets)
@@ -168,8 +165,8 @@ int main(int argc, char** argv)
     while (first < frames && frameLevel(first) <= 1e-3)
       ++first;
     const bool good = before < 1e-4 && at > 1e-3;
-    std::printf("onset %ld: level before %.2e, at onset %.4f, first sounding frame %ld: %s\n", onset, before, at,
-                first, good ? "ok" : "WRONG");
+    std::printf("onset %ld: level before %.2e, at onset %.4f, first sounding frame %ld: %s\n", onset, before,
+                at, first, good ? "ok" : "WRONG");
     ok = ok && good;
   }
   std::printf("%s\n", ok ? "PASS" : "FAIL");
