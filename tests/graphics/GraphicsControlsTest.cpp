@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace iplug::igraphics;
@@ -275,6 +277,45 @@ TEST_F(EditorFixture, AnEditFromTheEditorTakesTheRoadAndOtherViewsFollow)
   IRECT dirty;
   ASSERT_TRUE(g.IsDirty(dirty));
   EXPECT_EQ(dirty, (IRECT{0, 0, 150, 50}));
+}
+
+TEST(EditorOfADelegate, ChangesFromAnotherThreadReachControlsOnTheTimer)
+{
+  TestDelegate plug(4);
+  ProbeControl* view = nullptr;
+  plug.SetEditorFunctions(
+      [&plug]() -> iplug::IEditor* { return new IGraphics(&plug, 200, 100); },
+      [&view](iplug::IEditor* editor)
+      {
+        auto* g = dynamic_cast<IGraphics*>(editor);
+        view = static_cast<ProbeControl*>(g->AttachControl(new ProbeControl({0, 0, 50, 50}, 1, nullptr, 2)));
+      });
+  auto* g = dynamic_cast<IGraphics*>(plug.CreateUI());
+  ASSERT_NE(g, nullptr);
+  RecordingBackend recorder;
+  g->SetBackend(&recorder);
+  EXPECT_DOUBLE_EQ(view->GetValue(), 0.5); // every value is sent when the editor opens
+  g->Draw(g->GetBounds());
+
+  std::thread automation(
+      [&plug]
+      {
+        plug.GetParam(2)->Set(0.25);
+        plug.DeferParamChangeToUI(2, iplug::kSourceHost);
+      });
+  automation.join();
+  // Nothing reaches a control outside the UI thread's timer.
+  EXPECT_DOUBLE_EQ(view->GetValue(), 0.5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(iplug::kEditorTimerMs + 5));
+  g->OnTimer();
+  EXPECT_DOUBLE_EQ(view->GetValue(), 0.25);
+  IRECT dirty;
+  ASSERT_TRUE(g->IsDirty(dirty));
+  EXPECT_EQ(dirty, (IRECT{0, 0, 50, 50}));
+  // Shown, but not an edit from the editor.
+  EXPECT_TRUE(plug.road.empty());
+  plug.CloseWindow();
+  EXPECT_EQ(plug.GetUI(), nullptr);
 }
 
 TEST_F(EditorFixture, ADoubleClickIsASecondPressOnlyWhereTheControlAsksForIt)
