@@ -1,6 +1,7 @@
-// Reads the factory preset rows and files each under its browser category.
+// Reads the shipped factory preset table and files each preset under its browser category.
 #include "FactoryPresetSource.h"
 
+#include "FactoryPresets.h"
 #include "PresetCategories.h"
 
 #include <algorithm>
@@ -9,28 +10,15 @@
 
 namespace presetdesign
 {
-namespace
-{
-struct LiteralRow
-{
-  const char* name;
-  double values[kNumValues];
-};
-
-const LiteralRow kRows[] = {
-#include "FactoryPresetRows.inc"
-};
-} // namespace
-
 std::vector<FactoryRow> FactoryRows()
 {
   std::vector<FactoryRow> rows;
-  for (size_t i = 0; i < std::size(kRows); ++i)
+  for (size_t i = 0; i < std::size(kFactoryPresets); ++i)
   {
     FactoryRow row;
     row.index = static_cast<int>(i);
-    row.name = kRows[i].name;
-    std::copy(std::begin(kRows[i].values), std::end(kRows[i].values), row.values.begin());
+    row.name = kFactoryPresets[i].name;
+    std::copy(std::begin(kFactoryPresets[i].values), std::end(kFactoryPresets[i].values), row.values.begin());
     rows.push_back(row);
   }
   for (int c = 0; c < kNumPresetCategories; ++c)

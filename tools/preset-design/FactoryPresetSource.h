@@ -1,4 +1,4 @@
-// The factory preset rows the design tool and the preset tests measure, in factory order, with each
+// The shipped factory preset rows, as the design tool and the preset tests measure them, in factory order, with each
 // preset's browser category.
 #pragma once
 

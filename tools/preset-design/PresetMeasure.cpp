@@ -13,7 +13,7 @@ namespace presetdesign
 namespace
 {
 constexpr double kLimit = 0.95;
-constexpr double kLowMaster = 0.05;
+constexpr double kLowMaster = 0.001;
 constexpr int kFft = 1024;
 constexpr int kHop = 512;
 constexpr int kEnvelopeWindow = kRenderRate / 200; // 5 ms

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Designs the factory presets and writes them as literal C++ rows.
+"""Designs the factory presets and writes them into the shipped factory table as literal C++ rows.
 
 Each preset starts from its browser category's character (ranges for every parameter), takes a
 deterministic variation seeded by its factory index and name, and then the tweaks its name asks for
@@ -7,8 +7,10 @@ deterministic variation seeded by its factory index and name, and then the tweak
 tool (vq-preset-design) writes each preset's peak level per unit of master volume, and
 `--calibrate measurements.csv` turns that into the master volumes kept in master_levels.json.
 
+Only the designed rows of the table are rewritten: "init", "rustle" and "cyclone" are left as they stand.
+
 Usage:
-  design_presets.py [--out FactoryPresetRows.inc]
+  design_presets.py [--table plugin/FactoryPresets.cpp]
   design_presets.py --calibrate measurements.csv   (updates master_levels.json, then writes the rows)
 """
 
@@ -17,8 +19,10 @@ import csv
 import json
 import os
 import random
+import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TABLE = os.path.join(HERE, "..", "..", "plugin", "FactoryPresets.cpp")
 LEVELS_FILE = os.path.join(HERE, "master_levels.json")
 
 # Parameter indices, in the engine's order.
@@ -242,7 +246,7 @@ def design_crash(d):
     d.u("metal_fwidth", 0.5, 0.8)
     d.u("metal_env", 0.3, 0.6)
     d.pick("noise_type", [0, 2, 3, 4, 6])
-    d.u("noise_vol", 0.12, 0.3)
+    d.u("noise_vol", 0.2, 0.45)
     d.u("noise_decay", 0.64, 0.76)
     d.u("noise_curve", 0.3, 0.55)
     d.u("noise_freq", 0.62, 0.76)
@@ -261,7 +265,7 @@ def design_crash(d):
 def design_noise(d):
     """Led by the noise section: the metal only tints it."""
     d.pick("metal_type", [0, 1, 2, 3, 4, 5])
-    d.u("metal_vol", 0.03, 0.12)
+    d.u("metal_vol", 0.01, 0.05)
     d.u("metal_decay", 0.2, 0.5)
     d.u("metal_curve", 0.3, 0.7)
     d.u("metal_tone", 0.3, 0.8)
@@ -446,9 +450,9 @@ def tweak(name, index, d):
     elif name == "bells":
         # Noise struck into chiming delay lines and the tinny network; a faint pure tone rings above.
         s(noise_type=1, noise_vol=0.5, noise_decay=0.3, noise_curve=0.5, noise_freq=0.6, noise_fwidth=0.3,
-          ring_on=1, ring_type=0, ring_vol=0.5, ring_tone=0.65, ring_length=0.9, res_on=1, res_type=1,
-          res_vol=0.35, res_tone=0.7, res_decay=0.8, metal_type=4, metal_tone=0.03, metal_mod=0.1,
-          metal_vol=0.08, metal_decay=0.7, pitch=0.6)
+          ring_on=1, ring_type=0, ring_vol=0.5, ring_tone=0.65, ring_length=1.0, res_on=1, res_type=1,
+          res_vol=0.35, res_tone=0.7, res_decay=1.0, metal_type=4, metal_tone=0.03, metal_mod=0.1,
+          metal_vol=0.02, metal_decay=0.7, pitch=0.6)
     elif name == "rain":
         # Many small drops: a bright diffuse hiss broken up by the rattly network.
         s(noise_type=3, noise_vol=0.35, noise_decay=0.7, noise_curve=0.55, noise_freq=0.8, noise_fwidth=0.35,
@@ -488,8 +492,8 @@ def tweak(name, index, d):
           res_on=1, res_type=1, res_vol=0.15, res_decay=0.1, ring_on=0, vovel_on=0)
     elif name == "spring":
         # Boingy: a long tinny network and jangling delay lines over a short strike.
-        s(res_on=1, res_type=1, res_vol=0.5, res_tone=0.35, res_decay=0.97, ring_on=1, ring_type=3,
-          ring_vol=0.35, ring_tone=0.3, ring_length=0.85, metal_decay=0.35)
+        s(res_on=1, res_type=1, res_vol=0.5, res_tone=0.2, res_decay=1.0, ring_on=1, ring_type=3,
+          ring_vol=0.35, ring_tone=0.3, ring_length=0.98, metal_decay=0.4)
     elif name == "zapp":
         s(click_on=1, click_type=1, click_vol=0.75, click_tone=0.8, click_decay=0.9, ringmod_on=1)
     elif name == "purr":
@@ -499,9 +503,8 @@ def tweak(name, index, d):
     return d
 
 
-def design(index):
-    if index in GIVEN:
-        return list(GIVEN[index])
+def design_values(index):
+    """The designed values of a preset before its measured level is applied."""
     cat = category_of(index)
     d = Designer(index)
     base_defaults(d)
@@ -510,10 +513,26 @@ def design(index):
     if index == 62:
         # The second "vantor": a sound of its own, a detuned vocal clang through drive and the ring.
         d.set(vovel_on=1, vovel_type=3, ring_on=1, ring_type=1, drive_on=1, drive=0.3, metal_type=1)
-    levels = load_levels()
-    if str(index) in levels:
-        d.set(master=levels[str(index)])
-    return to_row(d.v)
+    return d.v
+
+
+SOURCE_VOLUMES = ("metal_vol", "noise_vol", "click_vol")
+
+
+def apply_level(v, level):
+    """Scales the sources (metal, noise, click) by the measured gain and sets the master volume."""
+    v = dict(v)
+    if level:
+        for key in SOURCE_VOLUMES:
+            v[key] = min(1.0, v[key] * level["gain"])
+        v["master"] = level["master"]
+    return v
+
+
+def design(index):
+    if index in GIVEN:
+        return list(GIVEN[index])
+    return to_row(apply_level(design_values(index), load_levels().get(str(index))))
 
 
 def to_row(v):
@@ -543,8 +562,13 @@ def load_levels():
     return _levels
 
 
-def calibrate(csv_path, target=0.7):
-    """Master volume that brings each designed preset's peak to the target, from measured unit peaks."""
+def calibrate(csv_path, target=0.75):
+    """Brings each designed preset's peak to the target from its measured peak per unit of master volume.
+
+    The sources are scaled rather than the master wherever the chain after them is linear, so that the
+    master stays in its usual range; with the drive on the sources keep their level (it sets the amount of
+    saturation) and the master alone follows.
+    """
     levels = dict(load_levels())
     with open(csv_path, newline="", encoding="utf-8") as f:
         for rec in csv.DictReader(f):
@@ -554,7 +578,21 @@ def calibrate(csv_path, target=0.7):
             unit_peak = float(rec["unit_peak"])
             if unit_peak <= 0:
                 continue
-            levels[str(index)] = round(min(max(target / unit_peak, 0.02), 1.0), 4)
+            raw = design_values(index)
+            old = levels.get(str(index), {"gain": 1.0, "master": raw["master"]})
+            gain = old["gain"]
+            if raw["drive_on"]:
+                master = target / unit_peak
+            else:
+                master = raw["master"]
+                gain = old["gain"] * target / (unit_peak * master)
+                loudest = max(raw[k] for k in SOURCE_VOLUMES)
+                if loudest * gain > 1.0:
+                    capped = 1.0 / loudest
+                    master = master * gain / capped
+                    gain = capped
+            # What the sources lose to rounding at four decimals is small against the target's margin.
+            levels[str(index)] = {"gain": round(gain, 6), "master": round(min(max(master, 0.002), 1.0), 4)}
     with open(LEVELS_FILE, "w") as f:
         json.dump(levels, f, indent=0, sort_keys=True)
     global _levels
@@ -568,9 +606,29 @@ def fmt(x):
     return s + "0" if s.endswith(".") else s
 
 
+def write_table(path, rows):
+    """Replaces each designed preset's line in the table, found by its place in factory order."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    row_lines = [i for i, line in enumerate(lines) if re.match(r'^\s*\{"[^"]*", \{', line)]
+    if len(row_lines) != len(NAMES):
+        raise SystemExit("%s: found %d preset rows, expected %d" % (path, len(row_lines), len(NAMES)))
+    for index, line_no in enumerate(row_lines):
+        line = lines[line_no]
+        name = re.match(r'^\s*\{"([^"]*)"', line).group(1)
+        if name != NAMES[index]:
+            raise SystemExit("%s: row %d is %r, expected %r" % (path, index, name, NAMES[index]))
+        if index in GIVEN:
+            continue
+        indent = line[:len(line) - len(line.lstrip())]
+        lines[line_no] = '%s{"%s", {%s}},' % (indent, NAMES[index], ", ".join(fmt(x) for x in rows[index]))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--out", default=os.path.join(HERE, "FactoryPresetRows.inc"))
+    ap.add_argument("--table", default=TABLE)
     ap.add_argument("--calibrate")
     args = ap.parse_args()
     if args.calibrate:
@@ -581,10 +639,7 @@ def main():
         key = tuple(r[:47])
         assert key not in seen, (NAMES[i], NAMES[seen[key]])
         seen[key] = i
-    with open(args.out, "w", encoding="utf-8") as f:
-        f.write("// Generated by design_presets.py: the factory rows in factory order, one preset a line.\n")
-        for i, r in enumerate(rows):
-            f.write('{"%s", {%s}},\n' % (NAMES[i], ", ".join(fmt(x) for x in r)))
+    write_table(args.table, rows)
 
 
 if __name__ == "__main__":

@@ -8,13 +8,16 @@
 #include "PresetMeasure.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 
 using namespace presetdesign;
 
@@ -25,6 +28,8 @@ constexpr int kTileHeight = 100;
 constexpr int kGap = 4;
 constexpr int kColumns = 12;
 constexpr double kRangeDb = 80.0;
+// The renders are independent; four workers keep to the build machine's share of cores.
+constexpr int kThreads = 4;
 
 std::string CategoryName(int c)
 {
@@ -130,29 +135,61 @@ int main(int argc, char** argv)
   std::map<std::string, std::vector<double>> shares;
   bool ok = true;
 
+  struct Result
+  {
+    PresetFigures figures;
+    double share = 0;
+    double unitPeak = 0;
+    bool written = true;
+  };
+  std::vector<Result> results(rows.size());
+  std::atomic<size_t> next{0};
+  std::mutex sheetMutex;
+  auto work = [&]
+  {
+    for (size_t i; (i = next++) < rows.size();)
+    {
+      const auto& row = rows[i];
+      const auto render = RenderPreset(row.values, seconds);
+      Result& r = results[i];
+      r.figures = MeasureRender(render);
+      r.share = NoiseShare(row.values, seconds);
+      r.unitPeak = UnitPeak(row.values, seconds);
+      {
+        std::lock_guard<std::mutex> lock(sheetMutex);
+        DrawTile(sheet, row.index, render);
+      }
+      if (wav)
+      {
+        char file[64];
+        std::snprintf(file, sizeof file, "/wav/%03d-", row.index);
+        r.written =
+            WriteWav16(outDir + file + FileSafe(row.name) + ".wav", render.left, render.right, kRenderRate);
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t)
+    workers.emplace_back(work);
+  for (auto& w : workers)
+    w.join();
+
   for (const auto& row : rows)
   {
-    const auto render = RenderPreset(row.values, seconds);
-    const auto fig = MeasureRender(render);
-    const double share = NoiseShare(row.values, seconds);
-    const double unitPeak = UnitPeak(row.values, seconds);
+    const Result& r = results[row.index];
+    const auto& fig = r.figures;
     char line[512];
     std::snprintf(line, sizeof line, "%d,%s,%s,%.4f,%.4f,%.3f,%.0f,%.3f,%.4f,%.3f\n", row.index,
                   CsvField(row.name).c_str(), CategoryName(row.category).c_str(), fig.peak, fig.rms,
-                  fig.decay_seconds, fig.centroid_hz, share, fig.clip_share, unitPeak);
+                  fig.decay_seconds, fig.centroid_hz, r.share, fig.clip_share, r.unitPeak);
     csv << line;
     byCategory[CategoryName(row.category)].push_back(fig);
-    shares[CategoryName(row.category)].push_back(share);
-    DrawTile(sheet, row.index, render);
-    if (wav)
-    {
-      char file[64];
-      std::snprintf(file, sizeof file, "/wav/%03d-", row.index);
-      ok &= WriteWav16(outDir + file + FileSafe(row.name) + ".wav", render.left, render.right, kRenderRate);
-    }
-    std::fprintf(stderr, "%3d %-14s %-12s peak %.3f decay %.2f s centroid %5.0f Hz noise %.2f\n", row.index,
-                 row.name.c_str(), CategoryName(row.category).c_str(), fig.peak, fig.decay_seconds,
-                 fig.centroid_hz, share);
+    shares[CategoryName(row.category)].push_back(r.share);
+    ok &= r.written;
+    std::fprintf(stderr,
+                 "%3d %-14s %-12s peak %.3f clip %.4f unit %.2f decay %.2f s centroid %5.0f Hz noise %.2f\n",
+                 row.index, row.name.c_str(), CategoryName(row.category).c_str(), fig.peak, fig.clip_share,
+                 r.unitPeak, fig.decay_seconds, fig.centroid_hz, r.share);
   }
   ok &= WritePng(outDir + "/contact-sheet.png", sheet);
 
