@@ -17,12 +17,11 @@ namespace
 constexpr int kMaxBlock = 4096;
 constexpr double kLimit = 0.95;
 
-double hostile_value(ondrel::Random& rng)
+// With non_finite false only finite values come out (huge ones included), so that the clamp is also
+// tested on an engine whose smoothers have not been poisoned by a NaN for the rest of its life.
+double hostile_value(ondrel::Random& rng, bool non_finite)
 {
   static const double specials[] = {
-      std::numeric_limits<double>::quiet_NaN(),
-      std::numeric_limits<double>::infinity(),
-      -std::numeric_limits<double>::infinity(),
       1e300,
       -1e300,
       1.8446744073709552e19,
@@ -31,11 +30,15 @@ double hostile_value(ondrel::Random& rng)
       0.5,
       0.0,
       1.0,
+      std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
   };
+  const size_t finite_specials = std::size(specials) - 3;
   switch (rng.uniform(0, 4))
   {
   case 0:
-    return specials[rng.uniform(0, std::size(specials))];
+    return specials[rng.uniform(0, non_finite ? std::size(specials) : finite_specials)];
   case 1:
     return static_cast<double>(rng.uniform(0, 8)); // enumeration indices, in range and just beyond
   case 2:
@@ -66,58 +69,62 @@ TEST(EngineRobustness, HostileInputKeepsOutputFiniteAndClamped)
   rng.seed(20261217);
   for (int rate : rates)
   {
-    Engine* engine = engine_create(8);
-    // Start with every section on so that the hostile values reach sounding sections.
-    for (int index : {kParamClickOnOff, kParamVovelOnOff, kParamRingOnOff, kParamResonanceOnOff,
-                      kParamRingModOnOff, kParamFilterOnOff, kParamDriveOnOff})
-      engine_set_param(engine, index, 1.0, 0);
-    for (int index : {kParamMetalAmpVolume, kParamRingVol, kParamResonanceVol, kParamResonanceDecay,
-                      kParamMasterVolume, kParamNoiseVolume})
-      engine_set_param(engine, index, 1.0, 0);
-
-    int64_t frames_done = 0;
-    // Long enough at every rate for the lines to wrap several times; blocks average about 1 k frames.
-    const int64_t budget = std::max<int64_t>(rate, 100000) * 3 / 2;
-    for (int step = 0; frames_done < budget; ++step)
+    // Several engines per rate: each lives through finite hostile values first, then non-finite ones.
+    const int64_t budget = std::max<int64_t>(rate, 100000) / 2;
+    for (int life = 0; life < 2; ++life)
     {
-      const int events = static_cast<int>(rng.uniform(0, 6));
-      for (int e = 0; e < events; ++e)
+      Engine* engine = engine_create(8);
+      // Start with every section on so that the hostile values reach sounding sections.
+      for (int index : {kParamClickOnOff, kParamVovelOnOff, kParamRingOnOff, kParamResonanceOnOff,
+                        kParamRingModOnOff, kParamFilterOnOff, kParamDriveOnOff})
+        engine_set_param(engine, index, 1.0, 0);
+      for (int index : {kParamMetalAmpVolume, kParamRingVol, kParamResonanceVol, kParamResonanceDecay,
+                        kParamMasterVolume, kParamNoiseVolume})
+        engine_set_param(engine, index, 1.0, 0);
+
+      int64_t frames_done = 0;
+      for (int step = 0; frames_done < budget; ++step)
       {
-        switch (rng.uniform(0, 8))
+        const bool non_finite = frames_done > budget / 2;
+        const int events = static_cast<int>(rng.uniform(0, 6));
+        for (int e = 0; e < events; ++e)
         {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-          engine_set_param(engine, static_cast<int>(rng.uniform(0, kNumParams + 4)) - 2, hostile_value(rng),
+          switch (rng.uniform(0, 8))
+          {
+          case 0:
+          case 1:
+          case 2:
+          case 3:
+            engine_set_param(engine, static_cast<int>(rng.uniform(0, kNumParams + 4)) - 2,
+                             hostile_value(rng, non_finite), hostile_int(rng));
+            break;
+          case 4:
+          case 5:
+            engine_note_on(engine, hostile_int(rng), static_cast<uint8_t>(rng.uniform(0, 256)),
                            hostile_int(rng));
-          break;
-        case 4:
-        case 5:
-          engine_note_on(engine, hostile_int(rng), static_cast<uint8_t>(rng.uniform(0, 256)),
-                         hostile_int(rng));
-          break;
-        case 6:
-          engine_note_off(engine, hostile_int(rng), hostile_int(rng));
-          break;
-        default:
-          if (rng.uniform(0, 4) == 0) engine_reset(engine);
-          break;
+            break;
+          case 6:
+            engine_note_off(engine, hostile_int(rng), hostile_int(rng));
+            break;
+          default:
+            if (rng.uniform(0, 4) == 0) engine_reset(engine);
+            break;
+          }
         }
+        const int n = rng.uniform(0, 8) == 0 ? static_cast<int>(rng.uniform(0, 3)) * 2048
+                                             : static_cast<int>(rng.uniform(0, kMaxBlock + 1));
+        for (int i = 0; i < n; ++i)
+          frames[i][0] = frames[i][1] = std::numeric_limits<double>::quiet_NaN(); // must be overwritten
+        engine_process(engine, frames.data(), rate, n);
+        for (int i = 0; i < 2 * n; ++i)
+        {
+          const double v = samples[i];
+          ASSERT_TRUE(std::isfinite(v) && v >= -kLimit && v <= kLimit)
+              << v << " at rate " << rate << ", life " << life << ", step " << step << ", sample " << i;
+        }
+        frames_done += n;
       }
-      const int n = rng.uniform(0, 8) == 0 ? static_cast<int>(rng.uniform(0, 3)) * 2048
-                                           : static_cast<int>(rng.uniform(0, kMaxBlock + 1));
-      for (int i = 0; i < n; ++i)
-        frames[i][0] = frames[i][1] = std::numeric_limits<double>::quiet_NaN(); // must be overwritten
-      engine_process(engine, frames.data(), rate, n);
-      for (int i = 0; i < 2 * n; ++i)
-      {
-        const double v = samples[i];
-        ASSERT_TRUE(std::isfinite(v) && v >= -kLimit && v <= kLimit)
-            << v << " at rate " << rate << ", step " << step << ", sample " << i;
-      }
-      frames_done += n;
+      engine_destroy(engine);
     }
-    engine_destroy(engine);
   }
 }
