@@ -89,6 +89,10 @@ public:
   virtual std::unique_ptr<MidiOutput> CreateMidiOutput(const std::string& clientName, std::string& error) = 0;
 };
 
+// The index of the port called `wanted`: the exact name first, else the first name that begins with it (ALSA
+// appends client and port numbers to its port names). None for an empty or unknown name. [any-thread]
+std::optional<size_t> FindPortByName(const std::vector<std::string>& names, const std::string& wanted);
+
 // The RtAudio and RtMidi implementation.
 std::unique_ptr<DeviceLayer> MakeRtDeviceLayer();
 

@@ -164,11 +164,14 @@ private:
   std::vector<double*> mChannels; // sized when the stream opens, so the callback never allocates
 };
 
-// RtMidi's ALSA back end throws where there is no sequencer device: fall back to JACK.
+// The ALSA sequencer where it exists, else JACK. RtMidi's ALSA back end throws (after printing a complaint)
+// where there is no sequencer device, so a missing device is not even tried; a throw still falls back.
 template <typename Port> std::unique_ptr<Port> MakeMidiPort(const std::string& clientName, std::string& error)
 {
   for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
   {
+    if (api == RtMidi::LINUX_ALSA && ::access("/dev/snd/seq", R_OK | W_OK) != 0)
+      continue;
     try
     {
       return std::make_unique<Port>(api, clientName);
@@ -196,17 +199,6 @@ std::vector<std::string> PortNames(RtMidi& port)
   return names;
 }
 
-// The exact name first; else a port whose name begins with it (ALSA appends client and port numbers).
-std::optional<unsigned> FindPort(const std::vector<std::string>& names, const std::string& wanted)
-{
-  if (wanted.empty()) return std::nullopt;
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == wanted) return static_cast<unsigned>(i);
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i].rfind(wanted, 0) == 0) return static_cast<unsigned>(i);
-  return std::nullopt;
-}
-
 class RtMidiInput final : public MidiInput
 {
 public:
@@ -218,8 +210,8 @@ public:
   {
     try
     {
-      if (auto index = FindPort(Sources(), source))
-        mIn->openPort(*index, portName);
+      if (auto index = FindPortByName(Sources(), source))
+        mIn->openPort(static_cast<unsigned>(*index), portName);
       else
         mIn->openVirtualPort(portName);
     }
@@ -282,7 +274,7 @@ public:
 
   bool Open(const std::string& destination, const std::string& portName, std::string& error) override
   {
-    auto index = FindPort(Destinations(), destination);
+    auto index = FindPortByName(Destinations(), destination);
     if (!index)
     {
       error = "no MIDI destination named \"" + destination + "\"";
@@ -290,7 +282,7 @@ public:
     }
     try
     {
-      mOut->openPort(*index, portName);
+      mOut->openPort(static_cast<unsigned>(*index), portName);
     }
     catch (const std::exception& e)
     {

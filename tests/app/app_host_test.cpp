@@ -363,3 +363,24 @@ TEST_F(HostFixture, AnUnreadableSettingsFileIsNeverOverwritten)
   EXPECT_TRUE(host->AudioRunning());
   EXPECT_TRUE(std::filesystem::is_directory(settings));
 }
+
+TEST(AppDeviceNames, FindsPortsByExactNameFirstThenByPrefix)
+{
+  const std::vector<std::string> ports = {"Midi Through:Midi Through Port-0 14:0", "Keys:Keys MIDI 1 20:0",
+                                          "Keys", "vqnotes:out"};
+  struct Case
+  {
+    const char* wanted;
+    std::optional<size_t> index;
+  };
+  const Case cases[] = {
+      {"Keys", 2},             // exact beats the earlier prefix match
+      {"Keys:Keys MIDI 1", 1}, // ALSA numbers left off
+      {"vqnotes:out", 3},
+      {"", std::nullopt},     // no name: nothing to connect
+      {"keys", std::nullopt}, // names are case-sensitive
+      {"Keys:Keys MIDI 2", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(iplug::FindPortByName(ports, c.wanted), c.index) << c.wanted;
+}

@@ -1,0 +1,16 @@
+#include "DeviceLayer.h"
+
+namespace iplug
+{
+
+std::optional<size_t> FindPortByName(const std::vector<std::string>& names, const std::string& wanted)
+{
+  if (wanted.empty()) return std::nullopt;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == wanted) return i;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i].rfind(wanted, 0) == 0) return i;
+  return std::nullopt;
+}
+
+} // namespace iplug
