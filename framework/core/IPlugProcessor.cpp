@@ -31,6 +31,8 @@ IPlugProcessor::IPlugProcessor(const PluginConfiguration& config) : IPluginBase(
     mNInChannels = nIn;
     mNOutChannels = nOut;
   }
+  // A RenderBlock called before any ProcessBlock sees the declared layout.
+  mNOutChansConnected = mNOutChannels;
   const int count = NParams() > 0 ? NParams() : 1;
   mHostChangePending = std::make_unique<std::atomic<bool>[]>(count);
   for (int i = 0; i < count; ++i)
