@@ -6,6 +6,7 @@
 #include "DeviceLayer.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -295,7 +296,12 @@ class FakePlugin final : public iplug::AppPlugin
 {
 public:
   FakePlugin(CallLog& log, CallLog& audioLog) : mLog(log), mAudioLog(audioLog) { mLog.Add("plugin:create"); }
-  ~FakePlugin() override { mLog.Add("plugin:delete"); }
+  ~FakePlugin() override
+  {
+    mLog.Add("plugin:delete");
+    if (onDelete) onDelete();
+  }
+  std::function<void()> onDelete;
   void SetHostName(const char* name) override { mLog.Add(std::string("plugin:host ") + name); }
   void AnnounceAllParams() override { mLog.Add("plugin:announce"); }
   void SetProcessingActive(bool active) override

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using iplug::SingleInstance;
@@ -119,4 +122,61 @@ TEST(AppCommandLine, AnswersHelpVersionAndListingWithoutStartingAnything)
     EXPECT_NE(out.find(c.inOut), std::string::npos) << out;
     EXPECT_NE(err.find(c.inErr), std::string::npos) << err;
   }
+}
+
+TEST(AppRun, EndsOnSigtermWithTheLockReleasedOnlyAfterThePlugInIsGone)
+{
+  const auto dir = TempDir("run");
+  vqtest::CallLog log, audioLog;
+  vqtest::FakeDeviceLayer devices(log);
+  vqtest::FakeDriverSpec jack;
+  jack.devices = {vqtest::Device(0, "system", true)};
+  jack.threaded = true;
+  devices.drivers["jack"] = jack;
+  const auto lock = dir / "Product.lock";
+  std::atomic<bool> lockHeldAtDelete{false};
+  iplug::AppDescription app{"Product", "1.2.3", "A test product.",
+                            [&](iplug::IPlugAPPHost&)
+                            {
+                              auto plugin = std::make_unique<vqtest::FakePlugin>(log, audioLog);
+                              plugin->onDelete = [&] { lockHeldAtDelete = std::filesystem::exists(lock); };
+                              return plugin;
+                            }};
+  const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const char* savedData = std::getenv("XDG_DATA_HOME");
+  const std::string oldRuntime = savedRuntime ? savedRuntime : "", oldData = savedData ? savedData : "";
+  ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+
+  std::atomic<int> status{-1};
+  std::thread program(
+      [&]
+      {
+        std::string arg0 = "app";
+        char* argv[] = {arg0.data(), nullptr};
+        status = iplug::RunStandaloneApp(1, argv, app, &devices);
+      });
+  auto started = [&]
+  {
+    for (const auto& call : log.Calls())
+      if (call == "audio:start") return true;
+    return false;
+  };
+  for (int i = 0; i < 500 && !(started() && std::filesystem::exists(lock)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(started() && std::filesystem::exists(lock));
+
+  ::kill(::getpid(), SIGUSR1); // a second start's request: the program keeps running
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(status.load(), -1);
+  ::kill(::getpid(), SIGTERM);
+  program.join();
+
+  EXPECT_EQ(status.load(), 0);
+  EXPECT_TRUE(lockHeldAtDelete) << "the lock must outlive the audio and the plug-in";
+  EXPECT_FALSE(std::filesystem::exists(lock));
+  EXPECT_EQ(log.Calls().back(), "plugin:delete");
+  savedRuntime ? ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+  savedData ? ::setenv("XDG_DATA_HOME", oldData.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(dir);
 }
