@@ -20,9 +20,10 @@ namespace
 constexpr unsigned long kDoubleClickMs = 400;
 constexpr float kDoubleClickSlop = 4.f;
 
-// While tearing down, the window (or its host's parent) may already be gone: the X server then refuses to
-// free what went with it. Those refusals concern only our private connection, so they are ignored instead of
-// ending the process, as Xlib's default handler would.
+// The window may be destroyed at any moment from outside (a host destroying its parent window, a tool closing
+// it) before we have read the event that says so; the server then refuses requests on it. Those refusals
+// concern only our private connection, so around each batch of our requests they are ignored (and flushed
+// with XSync before the previous handler returns) instead of ending the process, as Xlib's default does.
 int IgnoreXError(Display*, XErrorEvent*)
 {
   return 0;
@@ -145,7 +146,8 @@ void X11Window::DestroySurfaces()
 
 void X11Window::Resize(int width, int height)
 {
-  if (!mDisplay) return;
+  if (!mDisplay || !mWindow) return;
+  XErrorTrap trap(mDisplay);
   if (!mEmbedded)
   {
     XSizeHints hints{};
@@ -162,7 +164,8 @@ void X11Window::Resize(int width, int height)
 
 void X11Window::ShowCursor(bool show)
 {
-  if (!mDisplay) return;
+  if (!mDisplay || !mWindow) return;
+  XErrorTrap trap(mDisplay);
   if (show)
     XUndefineCursor(mDisplay, mWindow);
   else
@@ -187,6 +190,8 @@ void X11Window::Paint(const IRECT& region)
 
 void X11Window::Present(const IRECT& region)
 {
+  if (!mWindowSurface) return;
+  XErrorTrap trap(mDisplay);
   const double s = mGraphics.GetDrawScale();
   cairo_t* cr = cairo_create(mWindowSurface);
   cairo_rectangle(cr, std::floor(region.L * s), std::floor(region.T * s), std::ceil(region.W() * s) + 2,

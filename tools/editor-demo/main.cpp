@@ -2,11 +2,13 @@
 // parameters, and either writes the editor to a PNG or opens it in a window that reports parameter changes.
 //
 //   vq-editor-demo --png out.png [--scale 0.8]
-//   vq-editor-demo --window [--scale 0.8] [--seconds 30]
+//   vq-editor-demo --window [--embed] [--scale 0.8] [--seconds 30]
 //
 // In window mode the window's pixel size is printed as "window <w> <h>" once it is open, each bound
 // parameter's value as "initial <index> <normalised value>", each change as "param <index> <value>", and
 // "editor closed" once the window has gone and released its editor (the program then exits with status 0).
+// With --embed the program plays a host: it opens a window titled "VQ editor host" and shows the editor in it
+// as a child window.
 #include "IControls.h"
 #include "IGraphics.h"
 #include "IPlugCreate.h"
@@ -15,6 +17,8 @@
 #include "VellacornQuillon.h"
 #include "VellacornSlider.h"
 #include "engine.h"
+
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -114,6 +118,7 @@ struct Options
 {
   std::string png;
   bool window = false;
+  bool embed = false;
   float scale = 0.8f;
   double seconds = 60.0;
 };
@@ -128,6 +133,8 @@ bool Parse(int argc, char** argv, Options& o)
       o.png = next();
     else if (a == "--window")
       o.window = true;
+    else if (a == "--embed")
+      o.embed = true;
     else if (a == "--scale" && i + 1 < argc)
       o.scale = float(std::atof(next()));
     else if (a == "--seconds" && i + 1 < argc)
@@ -179,7 +186,25 @@ int main(int argc, char** argv)
     return ok ? 0 : 1;
   }
 
-  if (!plug->OpenWindow(nullptr))
+  // As a host would: a window of our own on our own connection, with the editor inside it.
+  Display* host = nullptr;
+  Window parent = 0;
+  if (options.embed)
+  {
+    host = XOpenDisplay(nullptr);
+    if (!host)
+    {
+      std::fprintf(stderr, "vq-editor-demo: no X display for the host window\n");
+      return 1;
+    }
+    parent = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, unsigned(kWidth * scale),
+                                 unsigned(kHeight * scale), 0, 0, 0);
+    XStoreName(host, parent, "VQ editor host");
+    XMapWindow(host, parent);
+    XSync(host, False);
+  }
+
+  if (!plug->OpenWindow(reinterpret_cast<void*>(parent)))
   {
     std::fprintf(stderr, "vq-editor-demo: the window did not open\n");
     return 1;
@@ -213,6 +238,7 @@ int main(int argc, char** argv)
       });
   // The loop ends when the user closed the window (the plug-in then deleted the editor) or time ran out.
   if (plug->GetUI()) plug->CloseWindow();
+  if (host) XCloseDisplay(host);
   std::printf(plug->GetUI() == nullptr && plug->editor == nullptr ? "editor closed\n"
                                                                   : "editor still open\n");
   return 0;
