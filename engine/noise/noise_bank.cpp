@@ -29,14 +29,20 @@ std::vector<ondrel::Stereo> decode_noise_recording(const uint8_t* image, size_t 
 
 NoiseBank NoiseBank::from_builtin_recordings()
 {
-  NoiseBank bank;
-  bank.players.reserve(kNumNoiseTypes);
-  for (size_t type = 0; type < kNumNoiseTypes; ++type)
+  // Decoded once per process; every voice then takes its own copy, which is cheaper than decoding again.
+  static const NoiseBank decoded = []
   {
-    const std::span<const uint8_t> image = noise_recording_image(type);
-    bank.players.emplace_back(decode_noise_recording(image.data(), image.size(), noise_recording_gain(type)));
-  }
-  return bank;
+    NoiseBank bank;
+    bank.players.reserve(kNumNoiseTypes);
+    for (size_t type = 0; type < kNumNoiseTypes; ++type)
+    {
+      const std::span<const uint8_t> image = noise_recording_image(type);
+      bank.players.emplace_back(
+          decode_noise_recording(image.data(), image.size(), noise_recording_gain(type)));
+    }
+    return bank;
+  }();
+  return decoded;
 }
 
 void NoiseBank::reset()

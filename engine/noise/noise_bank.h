@@ -22,7 +22,7 @@ struct NoiseBank
   // Indexed by noise type.
   std::vector<ondrel::LoopedRandomJumpSample> players;
 
-  // [ui-thread] Decodes every built-in recording, in noise-type order. Allocates.
+  // [ui-thread] Every built-in recording decoded, in noise-type order. Allocates.
   static NoiseBank from_builtin_recordings();
 
   // [audio-thread] Restarts every player.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "engine.h"
@@ -203,5 +205,40 @@ TEST(ClickSection, ThroughTheEngineTheClickIsTheSameEveryNote)
   for (const double v : second)
     peak = std::fmax(peak, std::fabs(v));
   EXPECT_GT(peak, 0.01);
+  engine_destroy(engine);
+}
+
+TEST(ClickSection, ThroughTheEngineASwitchTurnedOnMidNoteWaitsForTheNextNote)
+{
+  Engine* engine = engine_create(8);
+  for (const auto& [index, value] : std::initializer_list<std::pair<int, double>>{{kParamMetalAmpVolume, 0.0},
+                                                                                  {kParamNoiseVolume, 0.0},
+                                                                                  {kParamClickOnOff, 0.0},
+                                                                                  {kParamClickType, 1.0},
+                                                                                  {kParamClickVolume, 1.0},
+                                                                                  {kParamClickDecay, 1.0},
+                                                                                  {kParamMasterVolume, 1.0}})
+    engine_set_param(engine, index, value, 0);
+  std::vector<double> buffer(2 * 64);
+  std::vector<double*> frames(64);
+  for (size_t i = 0; i < frames.size(); ++i)
+    frames[i] = &buffer[2 * i];
+  auto peak_of_blocks = [&](int blocks)
+  {
+    double peak = 0.0;
+    for (int b = 0; b < blocks; ++b)
+    {
+      engine_process(engine, frames.data(), 44100, 64);
+      for (const double v : buffer)
+        peak = std::fmax(peak, std::fabs(v));
+    }
+    return peak;
+  };
+  engine_note_on(engine, 60, 100, 0);
+  EXPECT_EQ(peak_of_blocks(2), 0.0);
+  engine_set_param(engine, kParamClickOnOff, 1.0, 0);
+  EXPECT_EQ(peak_of_blocks(20), 0.0);
+  engine_note_on(engine, 60, 100, 0);
+  EXPECT_GT(peak_of_blocks(20), 0.05);
   engine_destroy(engine);
 }

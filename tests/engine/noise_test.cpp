@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "Ondrel/blocks/looped_random_jump_sample.h"
 #include "Ondrel/blocks/random.h"
+#include "engine.h"
 #include "noise/noise_bank.h"
 #include "noise/noise_recordings.h"
 #include "noise/noise_section.h"
@@ -373,4 +375,64 @@ TEST(NoiseSection, PinkSoundsAtThreeTenthsOfTheSameContentAtUnitGain)
     energy_unit += b.l * b.l + b.r * b.r;
   }
   EXPECT_NEAR(std::sqrt(energy_pink / energy_unit), 0.3, 1e-9);
+}
+
+namespace
+{
+
+// An engine with only the noise section audible, and one rendered note of it.
+struct NoiseEngine
+{
+  Engine* engine = engine_create(8);
+  std::vector<double> buffer = std::vector<double>(2 * 128);
+  std::vector<double*> frames = std::vector<double*>(128);
+
+  explicit NoiseEngine(uint64_t type)
+  {
+    for (size_t i = 0; i < frames.size(); ++i)
+      frames[i] = &buffer[2 * i];
+    const std::pair<int, double> params[] = {
+        {kParamMetalAmpVolume, 0.0},   {kParamNoiseType, static_cast<double>(type)},
+        {kParamNoiseVolume, 0.6},      {kParamNoiseAmpDecay, 0.3},
+        {kParamNoiseStereoWidth, 0.8}, {kParamNoiseFilterFreq, 0.4},
+        {kParamNoiseFilterWidth, 0.7}, {kParamNoiseFilterEnvDepth, 0.4},
+        {kParamMasterVolume, 1.0},
+    };
+    for (const auto& [index, value] : params)
+      engine_set_param(engine, index, value, 0);
+  }
+  ~NoiseEngine() { engine_destroy(engine); }
+
+  std::vector<double> note(int offset)
+  {
+    engine_note_on(engine, 60, 100, offset);
+    std::vector<double> out;
+    for (int block = 0; block < 40; ++block)
+    {
+      engine_process(engine, frames.data(), 44100, 128);
+      out.insert(out.end(), buffer.begin(), buffer.end());
+    }
+    return out;
+  }
+};
+
+} // namespace
+
+TEST(NoiseSection, ThroughTheEngineEveryNoteIsBitIdentical)
+{
+  for (uint64_t type : {0, 4, 9})
+  {
+    SCOPED_TRACE(type);
+    NoiseEngine e(type);
+    e.note(0); // lets the master volume settle from its start value
+    const std::vector<double> first = e.note(17);
+    const std::vector<double> second = e.note(17);
+    EXPECT_EQ(first, second);
+    double energy = 0.0;
+    for (size_t i = 2 * 17; i < first.size(); ++i)
+      energy += first[i] * first[i];
+    EXPECT_GT(energy, 1.0);
+    for (size_t i = 0; i < 2 * 17; ++i)
+      EXPECT_EQ(first[i], 0.0) << "before the note's offset";
+  }
 }
