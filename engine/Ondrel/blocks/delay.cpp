@@ -7,9 +7,10 @@
 namespace ondrel
 {
 
-Delay::Delay(uint64_t length) : buffer(length, 0.0)
+Delay::Delay(uint64_t length) : buffer(std::max<uint64_t>(length, 1), 0.0)
 {
-  // The write wrap has no valid result for an empty line.
+  // The write wrap has no valid result for an empty line: no built-in length is 0, and a build
+  // without assertions still gets a one-sample line rather than writes outside the buffer.
   assert(length >= 1);
 }
 

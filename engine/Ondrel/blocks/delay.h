@@ -13,7 +13,7 @@ struct Delay
   std::vector<double> buffer; // fixed length from construction on
   uint64_t position = 0;      // index of the sample written last
 
-  // Allocates once; a line holds at least one sample.
+  // Allocates once; a line holds at least one sample (a length of 0 is a programming error).
   explicit Delay(uint64_t length);
 
   void clear();
