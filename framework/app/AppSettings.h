@@ -26,7 +26,8 @@ struct AppSettings
 };
 
 // An INI text kept line by line, so that a rewrite changes only the values it sets and keeps every other
-// line (comments, unknown keys, even lines it cannot parse) exactly as it was.
+// line (comments, unknown keys, even lines it cannot parse) exactly as it was. Methods without a thread tag
+// are [any-thread] on an object that one thread owns.
 class SettingsFile
 {
 public:

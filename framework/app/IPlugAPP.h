@@ -26,7 +26,7 @@ public:
   // The standalone program has no host to tell. [ui-thread]
   void NotifyHostOfParamValue(int, double) override {}
 
-  // AppPlugin
+  // AppPlugin: each call keeps the thread rule AppPlugin states for it.
   void SetHostName(const char* name) override;
   void AnnounceAllParams() override;
   void SetProcessingActive(bool active) override;
