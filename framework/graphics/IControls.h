@@ -1,5 +1,6 @@
 // The toolkit's control bases (vector style, knob, slider, button) and its stock controls: panel, label,
 // text, buttons, pictures, switch, SVG slider, bitmap and the corner resizer.
+// Every member function here is [ui-thread].
 #pragma once
 
 #include "IControl.h"

@@ -607,7 +607,10 @@ void IGraphics::OnTimer()
   if (IEditorDelegate* d = GetDelegate(); d && now - mLastIdle >= kEditorTimerMs / 1000.0)
   {
     mLastIdle = now;
+    // Bracketed like an event: whatever the delegate's work removes stays alive until it has returned.
+    BeginEvent();
     d->OnEditorTimer();
+    EndEvent();
   }
   RunDeferredTasks();
   IRECT region;

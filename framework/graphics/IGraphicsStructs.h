@@ -1,5 +1,6 @@
 // Plain value types of the editor toolkit: rectangles, colours, blends, mouse modifiers, text and the
 // vector style record that stock and product controls share.
+// Plain values: usable on any thread.
 #pragma once
 
 #include <algorithm>

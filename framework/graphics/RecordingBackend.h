@@ -1,5 +1,6 @@
 // A drawing backend that records every call with its arguments instead of drawing, so that tests can check
 // what a control draws without looking at pixels.
+// [ui-thread], like every backend.
 #pragma once
 
 #include "DrawBackend.h"

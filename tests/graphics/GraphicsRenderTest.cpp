@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -351,6 +352,25 @@ TEST(Render, PngOutputHasTheScaledEditorSize)
   LogCapture log;
   EXPECT_FALSE(g.WritePNG((dir.path / "no" / "such" / "folder.png").string()));
   EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST(Window, WithoutADisplayTheWindowFailsCleanlyAndTheEditorStillWorks)
+{
+  const char* saved = std::getenv("DISPLAY");
+  const std::string keep = saved ? saved : "";
+  ::unsetenv("DISPLAY");
+  LogCapture log;
+  IGraphics g(nullptr, 100, 40);
+  EXPECT_EQ(g.OpenWindow(nullptr), nullptr);
+  EXPECT_FALSE(g.IsWindowOpen());
+  EXPECT_EQ(g.GetWindowFd(), -1);
+  EXPECT_FALSE(g.ProcessWindowEvents());
+  g.OnTimer();
+  g.CloseWindow();
+  EXPECT_TRUE(log.Mentions("display"));
+  Image img(g.RenderToImage(1.f));
+  EXPECT_EQ(img.W(), 100);
+  if (saved) ::setenv("DISPLAY", keep.c_str(), 1);
 }
 
 } // namespace
