@@ -413,6 +413,30 @@ TEST_F(PluginFixture, CategorySelectionNeedsAnEditorWithAPresetBar)
   EXPECT_EQ(c[53].value, 2.0);
 }
 
+TEST_F(PluginFixture, ResendingSwitchesTheOpenEditorsGroupsAndChangesNoValue)
+{
+  using G = VellacornQuillon::ControlGroup;
+  FakeEditorOpen();
+  plugin->GetParam(kParamClickOnOff)->Set(1);
+  plugin->GetParam(kParamNoteIn)->Set(1);
+  plugin->GetParam(kParamPresetCategory)->Set(4);
+  std::vector<double> before;
+  for (int i = 0; i < kNumParams; ++i)
+    before.push_back(plugin->GetParam(i)->Value());
+  RecordingAPI api;
+  plugin->SetAPI(&api);
+  groupCalls.clear();
+  plugin->ResendAllParams();
+  for (int i = 0; i < kNumParams; ++i)
+    EXPECT_EQ(plugin->GetParam(i)->Value(), before[i]) << i;
+  ASSERT_EQ(api.notified.size(), 51u);
+  EXPECT_EQ(api.notified[kParamPresetCategory].second, 0.04);
+  EXPECT_EQ(fake_engine::CallsOf(Kind::kSetParam).size(), 51u);
+  ASSERT_EQ(groupCalls.size(), 8u);
+  EXPECT_EQ(groupCalls.front(), (std::pair<int, bool>{static_cast<int>(G::kClick), true}));
+  EXPECT_EQ(groupCalls.back(), (std::pair<int, bool>{static_cast<int>(G::kPitch), false}));
+}
+
 TEST(ColorSchemeFileTest, LoadsWhatWasSavedAndKeepsTheIndexOnGarbage)
 {
   const std::string path = VellacornQuillon::GetColorSchemeFilePath();
