@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Ondrel/blocks/random.h"
 #include "Ondrel/blocks/svf.h"
@@ -344,4 +345,73 @@ TEST(ResonanceSection, ExtremeSettingsKeepEveryReadInsideItsLine)
       }
   for (int n = 0; n < 100; ++n)
     ASSERT_EQ(section->process({0.0, 0.0}, 44100.0), (Stereo{0.0, 0.0}));
+}
+
+// On an impulse's first frame every delay read is 0 and every all-pass line returns −g·x, so each
+// stage gives −2g times its input (dark: times 0.6 as well). The feedback stored after that frame
+// then follows from each network's D, stage gains and feedback mix alone.
+TEST(ResonanceSection, FirstFrameFeedbackFollowsDecayAndTone)
+{
+  const double rate = 44100.0, t = 0.3, k = 0.8, m = 1.0;
+  auto chain = [](double x, const double(&g)[4], double scale, double(&o)[4])
+  {
+    for (int i = 0; i < 4; ++i)
+      o[i] = x = scale * (-2.0 * g[i] * x);
+  };
+  auto mix = [](const double(&o)[4]) { return ((-o[0] + o[1] * 0.5) + o[2] / (-3.0)) + o[3] * 0.25; };
+
+  struct Case
+  {
+    int type;
+    double first_stage_input;
+    double expected_feedback;
+  };
+  std::vector<Case> cases;
+  {
+    ondrel::Svf lp, hp;
+    const double x = hp.high_pass(lp.low_pass(m, t * 1580 + 880, 0.5, rate), t * 1980 + 850, 0.5, rate);
+    const double D = k / (t + 3) * 0.6, g = D * 0.25 + 0.7;
+    double o[4];
+    chain(x, {g, g, g, g}, 0.6, o);
+    cases.push_back({0, x, o[3] * D});
+  }
+  {
+    const double S = t * 0.8 + 0.2;
+    ondrel::Svf lp, hp;
+    const double x = lp.low_pass(hp.high_pass(m, S * 1780 + 430, 0.8, rate), S * 2280 + 480, 0.8, rate);
+    double o[4];
+    chain(x, {0.65, -0.65, -0.65, -0.65}, 1.0, o);
+    cases.push_back({1, x, (k * 1.2 - S) * mix(o)});
+  }
+  {
+    ondrel::Svf lp, hp;
+    const double h = hp.high_pass(m, t * 8600 + 600, 0.7, rate);
+    ondrel::thread_random().seed(99);
+    const double n = ondrel::thread_random().uniform01();
+    const double x = lp.low_pass(n * h * 0.1, t * 8880 + 680, 0.8, rate);
+    const double D = k / (t + 4) * 1.6;
+    double o[4];
+    chain(x, {D * 0.35 + 0.5, D * -0.4 - 0.5, D * 0.35 + 0.5, D * -0.3 - 0.5}, 1.0, o);
+    cases.push_back({2, x, mix(o) * D});
+  }
+  {
+    ondrel::Svf lp, hp;
+    const double x =
+        lp.low_pass(hp.high_pass(m, t * 1600 + 600, 0.7, rate) * 0.015, t * 1680 + 680, 0.8, rate);
+    const double D = k / (t + 2) * 1.6, g = D * -0.6 - 0.5;
+    double o[4];
+    chain(x, {D * 0.48 + 0.5, g, g, g}, 1.0, o);
+    cases.push_back({3, x, mix(o) * D});
+  }
+
+  for (const auto& c : cases)
+  {
+    auto section = make_section();
+    ASSERT_NE(c.first_stage_input, 0.0);
+    ondrel::thread_random().seed(99);
+    process_network(*section, c.type, m, t, k, rate);
+    const double fb = network(*section, c.type).feedback;
+    EXPECT_NE(fb, 0.0) << "type " << c.type;
+    EXPECT_NEAR(fb, c.expected_feedback, 1e-12 * std::fabs(c.expected_feedback)) << "type " << c.type;
+  }
 }
