@@ -415,3 +415,49 @@ TEST(ResonanceSection, FirstFrameFeedbackFollowsDecayAndTone)
     EXPECT_NEAR(fb, c.expected_feedback, 1e-12 * std::fabs(c.expected_feedback)) << "type " << c.type;
   }
 }
+
+// The stored feedback re-enters each network at its own point: dark before the filters, tinny before
+// the filters scaled by 0.12, rattly after the high-pass (before the noise), rich after the high-pass
+// (before the 0.015). With silence in and feedback 1, the first stage sees only the fed-back path.
+TEST(ResonanceSection, FeedbackReentersAtEachNetworksOwnPoint)
+{
+  const double rate = 48000.0, t = 0.7;
+  struct Case
+  {
+    int type;
+    double first_stage_input;
+    double output_over_input; // with decay 0, as in DecayZeroFeedsBackNothingAndUsesTheBaseGains
+  };
+  std::vector<Case> cases;
+  {
+    ondrel::Svf lp, hp;
+    cases.push_back({0, hp.high_pass(lp.low_pass(1.0, t * 1580 + 880, 0.5, rate), t * 1980 + 850, 0.5, rate),
+                     2.0 * (0.6 * (-2 * 0.7)) * (0.6 * (-2 * 0.7))});
+  }
+  {
+    const double S = t * 0.8 + 0.2;
+    ondrel::Svf lp, hp;
+    cases.push_back(
+        {1, lp.low_pass(hp.high_pass(0.12, S * 1780 + 430, 0.8, rate), S * 2280 + 480, 0.8, rate), 2.6});
+  }
+  {
+    ondrel::thread_random().seed(5);
+    const double n = ondrel::thread_random().uniform01();
+    ondrel::Svf lp;
+    cases.push_back({2, lp.low_pass(n * 1.0 * 0.1, t * 8880 + 680, 0.8, rate), 5.0});
+  }
+  {
+    ondrel::Svf lp;
+    cases.push_back({3, lp.low_pass(0.015, t * 1680 + 680, 0.8, rate), 60.0});
+  }
+  for (const auto& c : cases)
+  {
+    auto section = make_section();
+    network(*section, c.type).feedback = 1.0;
+    ondrel::thread_random().seed(5);
+    const Stereo out = process_network(*section, c.type, 0.0, t, 0.0, rate);
+    ASSERT_NE(c.first_stage_input, 0.0);
+    EXPECT_NEAR(out.l, c.output_over_input * c.first_stage_input, 1e-12 * std::fabs(out.l))
+        << "type " << c.type;
+  }
+}
