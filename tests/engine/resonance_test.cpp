@@ -461,3 +461,40 @@ TEST(ResonanceSection, FeedbackReentersAtEachNetworksOwnPoint)
         << "type " << c.type;
   }
 }
+
+// A stage with gain 0 passes an impulse through each line once: the all-pass lines after their
+// length − 1 samples whatever the rate, the interpolating line after delay_seconds × rate samples,
+// split between the two neighbouring frames.
+TEST(ResonanceSection, StageArrivalsAtTheCreationRateAndAtOtherRates)
+{
+  struct Case
+  {
+    double rate;
+    std::vector<std::pair<int, double>> arrivals; // frame, value; every other frame is 0
+  };
+  // Dark stage 1: all-pass lines of 579 and 274 samples, read delay 0.0584 s.
+  const Case cases[] = {
+      {44100.0, {{273, 1.0}, {578, 1.0}, {2575, 0.56}, {2576, 0.44}}},
+      {96000.0, {{273, 1.0}, {578, 1.0}, {5606, 0.6}, {5607, 0.4}}},
+  };
+  for (const auto& c : cases)
+  {
+    auto section = make_section();
+    auto& stage = section->dark.stages[0];
+    size_t next = 0;
+    for (int n = 0; n < 6000; ++n)
+    {
+      const double out = stage.process(n == 0 ? 1.0 : 0.0, c.rate, 0.0, stage.delay_seconds);
+      if (next < c.arrivals.size() && c.arrivals[next].first == n)
+      {
+        EXPECT_NEAR(out, c.arrivals[next].second, 1e-9) << "rate " << c.rate << " frame " << n;
+        ++next;
+      }
+      else
+      {
+        ASSERT_EQ(out, 0.0) << "rate " << c.rate << " frame " << n;
+      }
+    }
+    EXPECT_EQ(next, c.arrivals.size());
+  }
+}
