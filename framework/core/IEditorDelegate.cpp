@@ -83,11 +83,22 @@ void IEditorDelegate::RunLayout()
 
 void IEditorDelegate::SendParamValueToEditor(int paramIdx, double normalizedValue)
 {
+  if (!IsUIThread())
+  {
+    DeferParamChangeToUI(paramIdx, kSourceEditorDelegate);
+    return;
+  }
   if (mEditor && GetParam(paramIdx)) mEditor->SendParamValueFromDelegate(paramIdx, normalizedValue);
 }
 
 void IEditorDelegate::SendAllParamValuesToEditor()
 {
+  if (!IsUIThread())
+  {
+    for (int i = 0; i < NParams(); ++i)
+      DeferParamChangeToUI(i, kSourceEditorDelegate);
+    return;
+  }
   if (!mEditor) return;
   for (int i = 0; i < NParams(); ++i)
     mEditor->SendParamValueFromDelegate(i, mParams[i]->GetNormalized());

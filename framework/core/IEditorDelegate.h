@@ -77,9 +77,11 @@ public:
 
   // ---- Values towards the editor ----
 
-  // [ui-thread] Shows a normalised value on the open editor's controls of paramIdx (nothing without one).
+  // [any-thread] Shows a normalised value on the open editor's controls of paramIdx (nothing without one).
+  // Off the UI thread the parameter is deferred instead (DeferParamChangeToUI with kSourceEditorDelegate),
+  // and the next OnEditorTimer shows its value at that time.
   void SendParamValueToEditor(int paramIdx, double normalizedValue);
-  // [ui-thread] Sends every parameter's current normalised value to the open editor.
+  // [any-thread] Sends every parameter's current normalised value to the open editor (deferred likewise).
   void SendAllParamValuesToEditor();
   // [any-thread] Records that paramIdx changed on a thread other than the UI thread, so that the next
   // OnEditorTimer sends its current value to the editor and runs OnParamChangeUI. Sets a per-parameter flag:
