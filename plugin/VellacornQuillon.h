@@ -46,8 +46,8 @@ public:
 
   static constexpr int kColorSchemeCount = 6;
 
-  // [ui-thread] Configuration, colour scheme, parameters, factory presets, engine and render buffer, editor
-  // functions (when set through SetEditorFunctions by the editor code later), then the preset "init".
+  // [ui-thread] Configuration, colour scheme, parameters, factory presets, engine and render buffer, the
+  // editor installer (see SetEditorInstaller), then the preset "init", which gives the engine its values.
   explicit VellacornQuillon(const iplug::InstanceInfo& info);
   // [ui-thread, processing stopped] Releases the engine and the render buffer.
   ~VellacornQuillon() override;
