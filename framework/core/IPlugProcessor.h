@@ -32,7 +32,8 @@ struct BlockEvents
 };
 
 // A unit of work to run on the audio side: a plain function with a small payload, so queueing it never
-// allocates. The function must not block, allocate or do I/O (it may run on the audio thread).
+// allocates. The function must not block, allocate or do I/O (it may run on the audio thread), and must not
+// hand over further work with ExecuteOnAudioSide.
 struct AudioTask
 {
   void (*fn)(void* context, const AudioTask& task) = nullptr;
