@@ -1,5 +1,5 @@
-// The shipped factory preset rows, as the design tool and the preset tests measure them, in factory order, with each
-// preset's browser category.
+// The shipped factory preset rows, as the design tool and the preset tests measure them, in factory order,
+// with each preset's browser category.
 #pragma once
 
 #include "PresetRender.h"

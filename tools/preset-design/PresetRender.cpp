@@ -44,11 +44,16 @@ void ProcessFrames(Engine* engine, int count, StereoRender* out)
 }
 } // namespace
 
-StereoRender RenderPreset(const PresetValues& values, double seconds)
+StereoRender RenderPreset(const PresetValues& values, double seconds, double heldSeconds)
 {
   std::unique_ptr<Engine, EngineDeleter> engine(engine_create(8));
   for (int i = 0; i < kNumValues; ++i)
     engine_set_param(engine.get(), i, values[i], 0);
+  if (heldSeconds > 0)
+  {
+    engine_note_on(engine.get(), 30, 100, 0);
+    ProcessFrames(engine.get(), static_cast<int>(heldSeconds * kRenderRate), nullptr);
+  }
   ProcessFrames(engine.get(), kSettleFrames, nullptr);
   engine_note_on(engine.get(), 30, 100, 0);
   StereoRender out;

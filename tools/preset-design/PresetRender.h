@@ -19,5 +19,7 @@ struct StereoRender
 };
 
 // [any-thread] Renders `seconds` after the note-on. Each call builds and releases its own engine.
-StereoRender RenderPreset(const PresetValues& values, double seconds);
+// `heldSeconds` first plays a held note that long, unheard: the vovel section's formants glide toward
+// their targets only while a note sounds (over minutes), so this shows how a long-played preset sounds.
+StereoRender RenderPreset(const PresetValues& values, double seconds, double heldSeconds = 0.0);
 } // namespace presetdesign

@@ -579,13 +579,16 @@ def calibrate(csv_path, target=0.75):
             if unit_peak <= 0:
                 continue
             raw = design_values(index)
+            # The vovel's formants glide for minutes while notes sound, and a long-played vovel preset
+            # measured about a quarter louder than a fresh one: leave it that headroom.
+            goal = target * 0.85 if raw["vovel_on"] else target
             old = levels.get(str(index), {"gain": 1.0, "master": raw["master"]})
             gain = old["gain"]
             if raw["drive_on"]:
-                master = target / unit_peak
+                master = goal / unit_peak
             else:
                 master = raw["master"]
-                gain = old["gain"] * target / (unit_peak * master)
+                gain = old["gain"] * goal / (unit_peak * master)
                 loudest = max(raw[k] for k in SOURCE_VOLUMES)
                 if loudest * gain > 1.0:
                     capped = 1.0 / loudest

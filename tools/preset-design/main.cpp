@@ -1,7 +1,9 @@
 // vq-preset-design: renders every factory preset through the real engine, writes each to WAV, measures
 // level, decay, brightness and noise share into a CSV table, and draws a contact sheet of spectrograms.
 //
-// Usage: vq-preset-design [--out DIR] [--seconds S] [--no-wav]
+// Usage: vq-preset-design [--out DIR] [--seconds S] [--held S] [--no-wav]
+//   --held S  plays an unheard held note for S seconds first, as a long-played instrument has (the vovel
+//             section's formants glide only while notes sound; a few hundred seconds settle them).
 #include "FactoryPresetSource.h"
 #include "ImageFiles.h"
 #include "PresetCategories.h"
@@ -92,6 +94,7 @@ int main(int argc, char** argv)
 {
   std::string outDir = "preset-design-out";
   double seconds = 4.0;
+  double held = 0.0;
   bool wav = true;
   for (int i = 1; i < argc; ++i)
   {
@@ -99,17 +102,19 @@ int main(int argc, char** argv)
       outDir = argv[++i];
     else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
       seconds = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--held") && i + 1 < argc)
+      held = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--no-wav"))
       wav = false;
     else
     {
-      std::fprintf(stderr, "usage: %s [--out DIR] [--seconds S] [--no-wav]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--out DIR] [--seconds S] [--held S] [--no-wav]\n", argv[0]);
       return 2;
     }
   }
-  if (!(seconds > 0.1 && seconds <= 60))
+  if (!(seconds > 0.1 && seconds <= 60) || !(held >= 0 && held <= 3600))
   {
-    std::fprintf(stderr, "--seconds must lie between 0.1 and 60\n");
+    std::fprintf(stderr, "--seconds must lie between 0.1 and 60, --held between 0 and 3600\n");
     return 2;
   }
   std::error_code ec;
@@ -150,7 +155,7 @@ int main(int argc, char** argv)
     for (size_t i; (i = next++) < rows.size();)
     {
       const auto& row = rows[i];
-      const auto render = RenderPreset(row.values, seconds);
+      const auto render = RenderPreset(row.values, seconds, held);
       Result& r = results[i];
       r.figures = MeasureRender(render);
       r.share = NoiseShare(row.values, seconds);
