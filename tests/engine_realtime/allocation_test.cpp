@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,4 +149,28 @@ TEST(EngineRealtime, NoHeapAllocationAfterCreation)
     EXPECT_EQ(allocations, 0u) << "at " << rate << " Hz";
     engine_destroy(engine);
   }
+}
+
+// The audio thread is rarely the thread that built the engine: the first block on a fresh thread
+// (the rattly network's first draw from that thread's generator included) must not allocate either.
+TEST(EngineRealtime, FirstBlocksOnAFreshThreadDoNotAllocate)
+{
+  Engine* engine = engine_create(8);
+  for (const auto& [index, value] : kAllSectionsOn)
+    engine_set_param(engine, index, value, 0);
+  engine_set_param(engine, kParamResonanceType, 2, 0);
+  Block block(512);
+  uint64_t allocations = ~0ull;
+  std::thread audio(
+      [&]
+      {
+        vq_test::arm_allocation_counter();
+        engine_note_on(engine, 50, 100, 0);
+        for (int b = 0; b < 100; ++b)
+          engine_process(engine, block.frames(), 48000, 512);
+        allocations = vq_test::disarm_allocation_counter();
+      });
+  audio.join();
+  EXPECT_EQ(allocations, 0u);
+  engine_destroy(engine);
 }
