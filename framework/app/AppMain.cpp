@@ -1,7 +1,6 @@
 #include "AppMain.h"
 
 #include "DataFolder.h"
-#include "SignalWatch.h"
 #include "SingleInstance.h"
 
 #include <csignal>
@@ -138,14 +137,17 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
   else
     std::cerr << app.productName << ": running without audio" << std::endl;
 
-  for (;;)
-  {
-    const int sig = signals.Wait(-1);
-    if (sig == SIGINT || sig == SIGTERM) break;
-    if (sig == SIGUSR1)
-      std::cerr << app.productName << ": another start asked for the window; this build has none"
-                << std::endl;
-  }
+  if (app.runMainLoop)
+    app.runMainLoop(*host, signals);
+  else
+    for (;;)
+    {
+      const int sig = signals.Wait(-1);
+      if (sig == SIGINT || sig == SIGTERM) break;
+      if (sig == SIGUSR1)
+        std::cerr << app.productName << ": another start asked for the window; this build has none"
+                  << std::endl;
+    }
 
   // Audio and MIDI end and the plug-in is deleted before the lock goes, so a new start never overlaps a
   // copy still holding the sound device.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "IPlugAPPHost.h"
+#include "SignalWatch.h"
 
+#include <functional>
 #include <string>
 
 namespace iplug
@@ -15,6 +17,10 @@ struct AppDescription
   std::string version;
   std::string summary; // one line for --help
   AppPluginFactory createPlugin;
+  // The program's main loop, run once the host is up; it returns when the program should end. It must end on
+  // SIGINT and SIGTERM and answer SIGUSR1 (a second start) by showing the window; `signals.Fd()` lets it wait
+  // for them beside its own events. Empty: wait for the signals only, as a program without a window.
+  std::function<void(IPlugAPPHost& host, SignalWatch& signals)> runMainLoop;
 };
 
 // Runs the program and returns its exit status. `devices` replaces RtAudio and RtMidi (tests). [ui-thread]

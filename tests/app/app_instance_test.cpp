@@ -32,7 +32,10 @@ int RunApp(std::vector<std::string> args, std::string& out, std::string& err)
   jack.devices = {vqtest::Device(0, "system", true)};
   devices.drivers["jack"] = jack;
   devices.midiSources = {"keyboard"};
-  iplug::AppDescription app{"Product", "1.2.3", "A test product.", nullptr};
+  iplug::AppDescription app;
+  app.productName = "Product";
+  app.version = "1.2.3";
+  app.summary = "A test product.";
   std::vector<char*> argv;
   for (auto& a : args)
     argv.push_back(a.data());
@@ -135,13 +138,15 @@ TEST(AppRun, EndsOnSigtermWithTheLockReleasedOnlyAfterThePlugInIsGone)
   devices.drivers["jack"] = jack;
   const auto lock = dir / "Product.lock";
   std::atomic<bool> lockHeldAtDelete{false};
-  iplug::AppDescription app{"Product", "1.2.3", "A test product.",
-                            [&](iplug::IPlugAPPHost&)
-                            {
-                              auto plugin = std::make_unique<vqtest::FakePlugin>(log, audioLog);
-                              plugin->onDelete = [&] { lockHeldAtDelete = std::filesystem::exists(lock); };
-                              return plugin;
-                            }};
+  iplug::AppDescription app;
+  app.productName = "Product";
+  app.version = "1.2.3";
+  app.createPlugin = [&](iplug::IPlugAPPHost&)
+  {
+    auto plugin = std::make_unique<vqtest::FakePlugin>(log, audioLog);
+    plugin->onDelete = [&] { lockHeldAtDelete = std::filesystem::exists(lock); };
+    return plugin;
+  };
   const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
   const char* savedData = std::getenv("XDG_DATA_HOME");
   const std::string oldRuntime = savedRuntime ? savedRuntime : "", oldData = savedData ? savedData : "";
