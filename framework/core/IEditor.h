@@ -20,6 +20,16 @@ public:
   // [ui-thread] Closes the window opened by OpenWindow; the object is deleted right after.
   virtual void CloseWindow() = 0;
 
+  // [ui-thread] Run-loop hooks for the window opened by OpenWindow, for a host or program that drives it: the
+  // file descriptor to watch for its events (-1 without a window), the handling of pending events (false once
+  // the window has closed: the editor may have been deleted by then), a timer to call about every 20 ms, and
+  // the window's size in pixels.
+  virtual int GetWindowFd() const { return -1; }
+  virtual bool ProcessWindowEvents() { return false; }
+  virtual void OnTimer() {}
+  virtual int WindowWidth() const { return 0; }
+  virtual int WindowHeight() const { return 0; }
+
   // [ui-thread] Shows a parameter's new normalised value on every control bound to that parameter, without
   // running the controls' actions and without setting the parameter.
   virtual void SendParamValueFromDelegate(int paramIdx, double normalizedValue) = 0;

@@ -53,8 +53,8 @@ public:
   float GetMaxScale() const { return mMaxScale; }
   int FPS() const { return mFPS; }
   // Pixel size of the editor at the current draw scale (rounded to whole pixels).
-  int WindowWidth() const;
-  int WindowHeight() const;
+  int WindowWidth() const override;
+  int WindowHeight() const override;
   // Sets layout size and draw scale (kept within the scale bounds); with resizePlatform an open window
   // follows.
   void Resize(int width, int height, float scale, bool resizePlatform = true);
@@ -176,11 +176,11 @@ public:
   bool IsWindowOpen() const { return mWindow != nullptr; }
   unsigned long GetWindowId() const;
   // File descriptor of the display connection (for a host's run loop), -1 without a window.
-  int GetWindowFd() const;
+  int GetWindowFd() const override;
   // Handles every pending window event; returns false once the window has been closed.
-  bool ProcessWindowEvents();
+  bool ProcessWindowEvents() override;
   // The timer: the delegate's editor timer every 20 ms, deferred tasks, then a repaint of what is dirty.
-  void OnTimer();
+  void OnTimer() override;
   // A small loop for programs without one of their own: events and timer until the window closes or
   // `keepRunning` returns false.
   void RunWindowLoop(const std::function<bool()>& keepRunning = nullptr);
