@@ -18,6 +18,8 @@ namespace
 {
 // Long enough for a crash to be told from an open hat; decays longer than this are measured as this.
 constexpr double kRenderSeconds = 3.0;
+// Every preset reaches its peak well within this.
+constexpr double kPeakSeconds = 2.0;
 constexpr double kShareSeconds = 1.0;
 constexpr int kRenderThreads = 4;
 
@@ -43,35 +45,40 @@ template <typename Fn> void ForEachInParallel(size_t count, Fn fn)
     w.join();
 }
 
-// Rendering is the slow part: each preset is rendered once for the whole suite.
-const std::vector<Measured>& AllMeasured()
+const std::vector<FactoryRow>& Rows()
 {
-  static const std::vector<Measured> all = []
-  {
-    const auto rows = FactoryRows();
-    std::vector<Measured> out(rows.size());
-    ForEachInParallel(rows.size(),
-                      [&](size_t i) {
-                        out[i] = {rows[i], MeasureRender(RenderPreset(rows[i].values, kRenderSeconds))};
-                      });
-    return out;
-  }();
-  return all;
+  static const std::vector<FactoryRow> rows = FactoryRows();
+  return rows;
 }
 
-std::vector<double> NoiseShares(const std::vector<const Measured*>& presets)
+// Renders and measures the given rows. CTest runs each case in its own process, so every case renders
+// only the presets it looks at.
+std::vector<Measured> MeasureAll(const std::vector<const FactoryRow*>& rows, double seconds)
 {
-  std::vector<double> shares(presets.size());
-  ForEachInParallel(presets.size(),
-                    [&](size_t i) { shares[i] = NoiseShare(presets[i]->row.values, kShareSeconds); });
-  return shares;
+  std::vector<Measured> out(rows.size());
+  ForEachInParallel(rows.size(),
+                    [&](size_t i) {
+                      out[i] = {*rows[i], MeasureRender(RenderPreset(rows[i]->values, seconds))};
+                    });
+  return out;
 }
 
-const Measured& ByName(const std::string& name, int skip = 0)
+const FactoryRow& RowNamed(const std::string& name, int skip = 0)
 {
-  for (const auto& m : AllMeasured())
-    if (m.row.name == name && skip-- == 0) return m;
+  for (const auto& r : Rows())
+    if (r.name == name && skip-- == 0) return r;
   throw std::runtime_error("no preset " + name);
+}
+
+std::map<std::string, PresetFigures> MeasureNamed(const std::vector<std::string>& names)
+{
+  std::vector<const FactoryRow*> rows;
+  for (const auto& n : names)
+    rows.push_back(&RowNamed(n));
+  std::map<std::string, PresetFigures> out;
+  for (const auto& m : MeasureAll(rows, kRenderSeconds))
+    out[m.row.name] = m.figures;
+  return out;
 }
 
 int CategoryIndex(const char* name)
@@ -81,11 +88,11 @@ int CategoryIndex(const char* name)
   return -1;
 }
 
-std::vector<const Measured*> InCategory(const char* name)
+std::vector<const FactoryRow*> InCategory(const char* name)
 {
-  std::vector<const Measured*> out;
-  for (const auto& m : AllMeasured())
-    if (m.row.category == CategoryIndex(name)) out.push_back(&m);
+  std::vector<const FactoryRow*> out;
+  for (const auto& r : Rows())
+    if (r.category == CategoryIndex(name)) out.push_back(&r);
   return out;
 }
 
@@ -96,19 +103,30 @@ double Median(std::vector<double> v)
   return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
-double MedianDecay(const char* category)
+std::vector<double> Decays(const std::vector<Measured>& measured)
 {
   std::vector<double> v;
-  for (const auto* m : InCategory(category))
-    v.push_back(m->figures.decay_seconds);
-  return Median(v);
+  for (const auto& m : measured)
+    v.push_back(m.figures.decay_seconds);
+  return v;
+}
+
+std::vector<double> NoiseShares(const std::vector<const FactoryRow*>& presets)
+{
+  std::vector<double> shares(presets.size());
+  ForEachInParallel(presets.size(),
+                    [&](size_t i) { shares[i] = NoiseShare(presets[i]->values, kShareSeconds); });
+  return shares;
 }
 } // namespace
 
 TEST(PresetSound, EveryPresetPlaysWithinTheOutputLimit)
 {
-  ASSERT_EQ(AllMeasured().size(), 143u);
-  for (const auto& m : AllMeasured())
+  std::vector<const FactoryRow*> all;
+  for (const auto& r : Rows())
+    all.push_back(&r);
+  ASSERT_EQ(all.size(), 143u);
+  for (const auto& m : MeasureAll(all, kPeakSeconds))
   {
     SCOPED_TRACE(std::to_string(m.row.index) + " " + m.row.name);
     EXPECT_TRUE(m.figures.finite);
@@ -117,27 +135,24 @@ TEST(PresetSound, EveryPresetPlaysWithinTheOutputLimit)
   }
 }
 
-// Decay is the time from the loudest 5 ms until the level stays 40 dB below it.
+// Decay is the time from the loudest 5 ms until the level stays 40 dB below it. A closed hat is over
+// quickly: none rings on for more than 0.5 s above -40 dB.
 TEST(PresetSound, DecayRisesFromClosedToOpenToCrash)
 {
-  const double closed = MedianDecay("closed");
-  const double open = MedianDecay("open");
-  const double crash = MedianDecay("crash");
+  const auto closedDecays = Decays(MeasureAll(InCategory("closed"), kRenderSeconds));
+  const double closed = Median(closedDecays);
+  const double open = Median(Decays(MeasureAll(InCategory("open"), kRenderSeconds)));
+  const double crash = Median(Decays(MeasureAll(InCategory("crash"), kRenderSeconds)));
   EXPECT_LT(closed, open);
   EXPECT_LT(open, crash);
-  // Measured medians sit near 0.15 s, 0.9 s and the full render; these bounds leave room for design changes
-  // while keeping the three characters apart.
+  // Measured medians sit near 0.12 s, 1.0 s and 2.9 s; these bounds leave room for design changes while
+  // keeping the three characters apart.
   EXPECT_LT(closed, 0.3);
   EXPECT_GT(open, 0.4);
   EXPECT_LT(open, 1.8);
   EXPECT_GT(crash, 2.0);
-}
-
-// A closed hat is over quickly: none rings on for more than 0.5 s above -40 dB.
-TEST(PresetSound, ClosedHatsAreShort)
-{
-  for (const auto* m : InCategory("closed"))
-    EXPECT_LT(m->figures.decay_seconds, 0.5) << m->row.name;
+  for (double d : closedDecays)
+    EXPECT_LT(d, 0.5);
 }
 
 // Share of noise against metal (0 all metal, 1 all noise): rides are led by their pitched metal, noise
@@ -149,7 +164,7 @@ TEST(PresetSound, RidesAreMoreTonalThanNoisePresets)
   const auto noisePresets = InCategory("noise");
   const auto noise = NoiseShares(noisePresets);
   for (size_t i = 0; i < noise.size(); ++i)
-    EXPECT_GT(noise[i], 0.5) << noisePresets[i]->row.name << " is not led by its noise";
+    EXPECT_GT(noise[i], 0.5) << noisePresets[i]->name << " is not led by its noise";
   EXPECT_LT(Median(ride), 0.2);
   EXPECT_GT(Median(noise), 0.8);
 }
@@ -157,38 +172,38 @@ TEST(PresetSound, RidesAreMoreTonalThanNoisePresets)
 // Presets whose names promise a sound: checked against the figures that show it.
 TEST(PresetSound, NamedPresetsSoundAsNamed)
 {
-  const double crash = MedianDecay("crash");
-  const double closedCentroid = []
-  {
-    std::vector<double> v;
-    for (const auto* m : InCategory("closed"))
-      v.push_back(m->figures.centroid_hz);
-    return Median(v);
-  }();
+  const double crash = Median(Decays(MeasureAll(InCategory("crash"), kRenderSeconds)));
+  const auto closed = MeasureAll(InCategory("closed"), kRenderSeconds);
+  std::vector<double> centroids;
+  for (const auto& m : closed)
+    centroids.push_back(m.figures.centroid_hz);
+  const double closedCentroid = Median(centroids);
+  auto f = MeasureNamed({"tight", "muted", "tik", "wood", "micro", "tiny", "splash", "gong", "sizzle",
+                         "lo-fi", "spring", "bells", "plate", "glass rain"});
   // Short ones: over within a quarter of a second.
   for (const char* name : {"tight", "muted", "tik", "wood", "micro", "tiny"})
-    EXPECT_LT(ByName(name).figures.decay_seconds, 0.25) << name;
+    EXPECT_LT(f[name].decay_seconds, 0.25) << name;
   // A splash is a short crash; a gong rings on and sits low.
-  EXPECT_LT(ByName("splash").figures.decay_seconds, crash);
-  EXPECT_GT(ByName("splash").figures.decay_seconds, 0.6);
-  EXPECT_GT(ByName("gong").figures.decay_seconds, 2.0);
-  EXPECT_LT(ByName("gong").figures.centroid_hz, 3000.0);
+  EXPECT_LT(f["splash"].decay_seconds, crash);
+  EXPECT_GT(f["splash"].decay_seconds, 0.6);
+  EXPECT_GT(f["gong"].decay_seconds, 2.0);
+  EXPECT_LT(f["gong"].centroid_hz, 3000.0);
   // Wood is a low knock; sizzle is brighter than the typical closed hat; muted and lo-fi are darker.
-  EXPECT_LT(ByName("wood").figures.centroid_hz, 3000.0);
-  EXPECT_GT(ByName("sizzle").figures.centroid_hz, closedCentroid);
-  EXPECT_LT(ByName("muted").figures.centroid_hz, closedCentroid);
-  EXPECT_LT(ByName("lo-fi").figures.centroid_hz, closedCentroid);
+  EXPECT_LT(f["wood"].centroid_hz, 3000.0);
+  EXPECT_GT(f["sizzle"].centroid_hz, closedCentroid);
+  EXPECT_LT(f["muted"].centroid_hz, closedCentroid);
+  EXPECT_LT(f["lo-fi"].centroid_hz, closedCentroid);
   // Rings that keep ringing.
   for (const char* name : {"spring", "bells", "plate", "glass rain"})
-    EXPECT_GT(ByName(name).figures.decay_seconds, 1.0) << name;
+    EXPECT_GT(f[name].decay_seconds, 1.0) << name;
 }
 
 // The second "vantor", which no browser entry reaches, is a preset of its own, not a copy of the first.
 TEST(PresetSound, SecondVantorSoundsDifferent)
 {
-  const auto& first = ByName("vantor");
-  const auto& second = ByName("vantor", 1);
-  EXPECT_EQ(second.row.index, 62);
-  EXPECT_NE(first.figures.centroid_hz, second.figures.centroid_hz);
-  EXPECT_NE(first.figures.decay_seconds, second.figures.decay_seconds);
+  const auto& second = RowNamed("vantor", 1);
+  EXPECT_EQ(second.index, 62);
+  const auto m = MeasureAll({&RowNamed("vantor"), &second}, kRenderSeconds);
+  EXPECT_NE(m[0].figures.centroid_hz, m[1].figures.centroid_hz);
+  EXPECT_NE(m[0].figures.decay_seconds, m[1].figures.decay_seconds);
 }
