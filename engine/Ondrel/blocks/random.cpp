@@ -8,8 +8,10 @@ namespace ondrel
 Random& thread_random()
 {
   static std::atomic<uint64_t> counter{0};
-  thread_local Random generator;
-  thread_local bool seeded = false;
+  // initial-exec keeps the storage in the thread's static block: inside a dlopen'ed module the default model
+  // would allocate it lazily on the first draw, which may be on the audio thread.
+  [[gnu::tls_model("initial-exec")]] thread_local Random generator;
+  [[gnu::tls_model("initial-exec")]] thread_local bool seeded = false;
   if (!seeded)
   {
     // The thread-local's address differs between threads and, with address randomisation, between runs.
