@@ -203,7 +203,7 @@ struct IVStyle
   bool showLabel = true;
   bool showValue = true;
   IVColorSpec colorSpec = kDefaultColorSpec;
-  IText labelText{14.f, COLOR_BLACK, kDefaultFontId, EAlign::Center, EVAlign::Top};
+  IText labelText{14.f, COLOR_BLACK, kDefaultFontId, EAlign::Center, EVAlign::Middle};
   IText valueText{14.f, COLOR_BLACK, kDefaultFontId, EAlign::Center, EVAlign::Bottom};
   bool hideCursor = true;
   bool drawFrame = true;

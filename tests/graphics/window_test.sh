@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Opens the demo editor in a private Xvfb, once as a top-level window and once embedded in a host's window,
-# drags the master-volume knob with xdotool and checks that the bound parameter followed; then destroys the
-# (host) window and checks that the program released its editor and exited. Every process started here is
-# ended by its PID.
+# drags the master-volume knob, turns the wheel over it and double-clicks it with xdotool and checks that the
+# bound parameter followed each time; then destroys the (host) window and checks that the program released its
+# editor and exited. Every process started here is ended by its PID.
 set -euo pipefail
 
 demo="$1"
@@ -88,6 +88,25 @@ scenario() {
     sleep 0.1
   done
   awk -v e="$expected" "$moved" "$work/out" || fail "$mode: master volume did not move from $initial to about $expected"
+  # Back over the knob: one wheel step up adds 0.01; a double click (two clicks within the double-click time)
+  # gives the default.
+  xdotool mousemove --window "$wid" 364 188
+  sleep 0.2
+  xdotool click 4
+  expected="$(awk -v v="$expected" 'BEGIN { printf "%.6f", v + 0.01 }')"
+  for _ in $(seq 50); do
+    awk -v e="$expected" "$moved" "$work/out" && break
+    sleep 0.1
+  done
+  awk -v e="$expected" "$moved" "$work/out" || fail "$mode: the wheel did not add 0.01 to the master volume"
+  expected="$(awk '$1 == "default" && $2 == 45 { print $3 }' "$work/out")"
+  xdotool click --repeat 2 --delay 80 1
+  for _ in $(seq 50); do
+    awk -v e="$expected" "$moved" "$work/out" && break
+    sleep 0.1
+  done
+  awk -v e="$expected" "$moved" "$work/out" || fail "$mode: a double click did not restore the default $expected"
+
   if awk '$1 == "param" && $2 != 45 { found = 1 } END { exit !found }' "$work/out"; then
     fail "$mode: a control other than the dragged knob changed its parameter"
   fi

@@ -5,7 +5,8 @@
 //   vq-editor-demo --window [--embed] [--scale 0.8] [--seconds 30]
 //
 // In window mode the window's pixel size is printed as "window <w> <h>" once it is open, each bound
-// parameter's value as "initial <index> <normalised value>", each change as "param <index> <value>", and
+// parameter's value as "initial <index> <normalised value>" and its default as "default <index> <value>",
+// each change as "param <index> <value>", and
 // "editor closed" once the window has gone and released its editor (the program then exits with status 0).
 // With --embed the program plays a host: it opens a window titled "VQ editor host" and shows the editor in it
 // as a child window.
@@ -218,6 +219,7 @@ int main(int argc, char** argv)
   {
     last.push_back(plug->GetParam(c.param)->GetNormalized());
     std::printf("initial %d %.6f\n", c.param, last.back());
+    std::printf("default %d %.6f\n", c.param, plug->GetParam(c.param)->GetDefault(true));
   }
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
