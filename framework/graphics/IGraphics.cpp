@@ -137,16 +137,17 @@ void IGraphics::RemoveAllControls()
   mCapturedControl = mHoveredControl = mPressedControl = nullptr;
   if (mCursorHidden) HideMouseCursor(false);
   if (mCornerResizer) mControls.push_back(std::move(mCornerResizer));
-  if (InEvent())
-  {
-    for (auto& c : mControls)
-      mGraveyard.push_back(std::move(c));
-  }
-  // Clearing through a local list keeps mControls valid (empty) while destructors run.
+  // The list is emptied first, so that destructors (and anything they call) see a consistent, empty editor.
   std::vector<std::unique_ptr<IControl>> doomed;
   doomed.swap(mControls);
-  doomed.clear();
   mAllDirty = true;
+  if (InEvent())
+  {
+    // The handler that asked may be a method of one of these controls: they die when the event returns.
+    for (auto& c : doomed)
+      mGraveyard.push_back(std::move(c));
+  }
+  doomed.clear();
 }
 
 void IGraphics::ForAllControls(const std::function<void(IControl&)>& fn)

@@ -85,7 +85,7 @@ bool X11Window::Open(unsigned long parent, const std::string& title, int width, 
   XSetWindowAttributes attrs{};
   attrs.background_pixel = BlackPixel(mDisplay, screen);
   attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     LeaveWindowMask | StructureNotifyMask | KeyPressMask;
+                     LeaveWindowMask | StructureNotifyMask;
   mWindow =
       XCreateWindow(mDisplay, parentWindow, 0, 0, unsigned(std::max(1, width)), unsigned(std::max(1, height)),
                     0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attrs);
