@@ -332,6 +332,27 @@ TEST_F(EditorFixture, ADoubleClickIsASecondPressOnlyWhereTheControlAsksForIt)
   EXPECT_EQ(events, (std::vector<std::string>{"2 dbl"}));
 }
 
+TEST_F(EditorFixture, ASwitchStepsThroughItsImagesOnEachPressAsAnEdit)
+{
+  auto* sw = g.AttachControl(new ISVGSwitchControl({0, 0, 20, 10}, {ISVG(), ISVG()}, 1));
+  struct Step
+  {
+    double value;
+  } steps[] = {{1.0}, {0.0}, {1.0}};
+  for (const Step& step : steps)
+  {
+    g.OnMouseDown(5, 5, IMouseMod(true));
+    g.OnMouseUp(5, 5, IMouseMod(true));
+    EXPECT_DOUBLE_EQ(sw->GetValue(), step.value);
+    EXPECT_DOUBLE_EQ(delegate.Value(1), step.value);
+  }
+  // A double click is two presses: back where it was.
+  g.OnMouseDblClick(5, 5, IMouseMod(true));
+  g.OnMouseUp(5, 5, IMouseMod(true));
+  EXPECT_DOUBLE_EQ(sw->GetValue(), 0.0);
+  EXPECT_EQ(delegate.road.size(), 12u); // begin, set, end per press
+}
+
 TEST_F(EditorFixture, ThePaintRegionIsTheUnionOfDirtyControlsIncludingNewlyHiddenOnes)
 {
   ProbeControl* a = Probe({0, 0, 10, 10}, 1);
