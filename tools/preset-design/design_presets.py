@@ -582,6 +582,10 @@ def calibrate(csv_path, target=0.75):
             # The vovel's formants glide for minutes while notes sound, and a long-played vovel preset
             # measured about a quarter louder than a fresh one: leave it that headroom.
             goal = target * 0.85 if raw["vovel_on"] else target
+            # Measured at velocity 100; with velocity setting the volume a full-velocity note is louder by
+            # 127/100, and should still stay clear of the output limit.
+            if raw["velocity"] == 1:
+                goal *= 100.0 / 127.0
             old = levels.get(str(index), {"gain": 1.0, "master": raw["master"]})
             gain = old["gain"]
             if raw["drive_on"]:
