@@ -63,6 +63,12 @@ int IControl::GetParamIdx(int valIdx) const
   return valIdx >= 0 && valIdx < NVals() ? mVals[size_t(valIdx)].paramIdx : kNoParameter;
 }
 
+const IParam* IControl::GetParam(int valIdx) const
+{
+  const IEditorDelegate* delegate = GetDelegate();
+  return delegate ? delegate->GetParam(GetParamIdx(valIdx)) : nullptr;
+}
+
 void IControl::SetParamIdx(int paramIdx, int valIdx)
 {
   if (valIdx >= 0 && valIdx < NVals()) mVals[size_t(valIdx)].paramIdx = paramIdx;

@@ -11,13 +11,15 @@
 namespace iplug
 {
 class IEditorDelegate;
-}
+class IParam;
+} // namespace iplug
 
 namespace iplug::igraphics
 {
 
 class IGraphics;
 class IControl;
+class IPopupMenu;
 
 inline constexpr int kNoParameter = -1;
 inline constexpr int kNoTag = -1;
@@ -54,6 +56,9 @@ public:
   virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOut();
   virtual bool IsHit(float x, float y) const { return mTargetRECT.Contains(x, y); }
+  // A pop-up menu the control opened was closed (this toolkit opens none; kept for controls that override
+  // it).
+  virtual void OnPopupMenuSelection(IPopupMenu* /*menu*/, int /*valIdx*/) {}
 
   // ---- values, [ui-thread]
   int NVals() const { return int(mVals.size()); }
@@ -61,6 +66,8 @@ public:
   // Stores a value without marking or sending anything.
   void SetValue(double value, int valIdx = 0);
   int GetParamIdx(int valIdx = 0) const;
+  // The linked parameter object of a value (through the delegate), or null.
+  const IParam* GetParam(int valIdx = 0) const;
   void SetParamIdx(int paramIdx, int valIdx = 0);
   // The value index linked to `paramIdx`, or kNoValIdx.
   int LinkedToParam(int paramIdx) const;
