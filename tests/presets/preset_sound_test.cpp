@@ -155,18 +155,19 @@ TEST(PresetSound, DecayRisesFromClosedToOpenToCrash)
     EXPECT_LT(d, 0.5);
 }
 
-// Share of noise against metal (0 all metal, 1 all noise): rides are led by their pitched metal, noise
-// presets by the noise section. Measured medians: ride about 0.01, noise about 0.95; "rustle", a ride given
-// with the instrument's design, has a share near 0.6, so the rides are compared by their median.
+// Share of noise against metal (0 all metal, 1 all noise, the click left out): rides are led by their
+// pitched metal, noise presets by the noise section. Measured: rides at most 0.001 but for "rustle", a ride
+// given with the instrument's design, at about 0.67 (so the rides are compared by their median); noise
+// presets from 0.80 up, median 0.99.
 TEST(PresetSound, RidesAreMoreTonalThanNoisePresets)
 {
   const auto ride = NoiseShares(InCategory("ride"));
   const auto noisePresets = InCategory("noise");
   const auto noise = NoiseShares(noisePresets);
   for (size_t i = 0; i < noise.size(); ++i)
-    EXPECT_GT(noise[i], 0.5) << noisePresets[i]->name << " is not led by its noise";
-  EXPECT_LT(Median(ride), 0.2);
-  EXPECT_GT(Median(noise), 0.8);
+    EXPECT_GT(noise[i], 0.7) << noisePresets[i]->name << " is not led by its noise";
+  EXPECT_LT(Median(ride), 0.1);
+  EXPECT_GT(Median(noise), 0.9);
 }
 
 // Presets whose names promise a sound: checked against the figures that show it.

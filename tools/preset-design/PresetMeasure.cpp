@@ -132,9 +132,11 @@ PresetFigures MeasureRender(const StereoRender& r)
 
 double NoiseShare(const PresetValues& values, double seconds)
 {
+  // The click is neither: left in, it would weigh the same in both renders and pull every share to 0.5.
   PresetValues noiseOnly = WithMaster(values, kLowMaster);
+  noiseOnly[kParamClickVolume] = 0.0;
+  PresetValues metalOnly = noiseOnly;
   noiseOnly[kParamMetalAmpVolume] = 0.0;
-  PresetValues metalOnly = WithMaster(values, kLowMaster);
   metalOnly[kParamNoiseVolume] = 0.0;
   const double noise = Energy(RenderPreset(noiseOnly, seconds));
   const double metal = Energy(RenderPreset(metalOnly, seconds));

@@ -25,7 +25,8 @@ double Energy(const StereoRender& render);
 
 // [any-thread] Share of noise against metal: the preset rendered with its metal volume at 0 and then with
 // its noise volume at 0, both at a low master volume so that the output limit does not bend the energies.
-// 0 means all metal, 1 all noise (click, ring and resonance follow whichever source feeds them).
+// 0 means all metal, 1 all noise. The click is muted in both; ring and resonance follow whichever source
+// feeds them.
 double NoiseShare(const PresetValues& values, double seconds);
 
 // [any-thread] Peak the preset reaches per unit of master volume, measured at a low master volume so that

@@ -452,7 +452,7 @@ def tweak(name, index, d):
         s(noise_type=1, noise_vol=0.5, noise_decay=0.3, noise_curve=0.5, noise_freq=0.6, noise_fwidth=0.3,
           ring_on=1, ring_type=0, ring_vol=0.5, ring_tone=0.65, ring_length=1.0, res_on=1, res_type=1,
           res_vol=0.35, res_tone=0.7, res_decay=1.0, metal_type=4, metal_tone=0.03, metal_mod=0.1,
-          metal_vol=0.02, metal_decay=0.7, pitch=0.6)
+          metal_vol=0.012, metal_decay=0.75, pitch=0.6)
     elif name == "rain":
         # Many small drops: a bright diffuse hiss broken up by the rattly network.
         s(noise_type=3, noise_vol=0.35, noise_decay=0.7, noise_curve=0.55, noise_freq=0.8, noise_fwidth=0.35,
