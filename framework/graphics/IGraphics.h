@@ -62,13 +62,14 @@ public:
   // ---- resources, [ui-thread]
   void SetResourcePath(std::string dir) { mResourceDir = std::move(dir); }
   const std::string& GetResourcePath() const { return mResourceDir; }
-  // Artwork by file name; `units` and `dpi` say how the file's lengths turn into drawing units. A missing or
-  // unreadable file logs one line and gives an empty image, which draws nothing.
+  // Artwork by file name. Its drawing size is the document's own width and height in px; `dpi` converts
+  // lengths given in physical units (`units` is accepted for the callers' sake; px is the only unit used). A
+  // missing or unreadable file logs one line and gives an empty image, which draws nothing.
   ISVG LoadSVG(const std::string& name, const char* units = "px", float dpi = 72.f);
   IBitmap LoadBitmap(const std::string& name, int nStates = 1);
   // Loads a font under an identifier; "Nunito" always means the project's checked Nunito file.
   bool LoadFont(const std::string& id, const std::string& resourceName);
-  // Paints every visible pixel of the image in `color` (see ISVG::SetTint).
+  // Gives every fill of the image the colour `color`; strokes and opacity stay (see ISVG::SetTint).
   static void TintSVG(ISVG& svg, IColor color) { svg.SetTint(color); }
 
   // ---- control list, [ui-thread]
