@@ -68,6 +68,23 @@ TEST(PresetMeasure, DecayCentroidAndPeakOfKnownSignals)
   }
 }
 
+// A pure tone is as far from flat as a spectrum gets; white noise's power per bin is exponentially
+// distributed, whose geometric mean is e^-0.5772 (0.56) of its arithmetic mean.
+TEST(PresetMeasure, FlatnessTellsToneFromNoise)
+{
+  EXPECT_LT(MeasureRender(DecayingSine(3000, 10, 1.0)).flatness, 0.02);
+  StereoRender noise;
+  uint64_t state = 12345;
+  for (int i = 0; i < kRenderRate; ++i)
+  {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double x = 0.3 * (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5);
+    noise.left.push_back(x);
+    noise.right.push_back(x);
+  }
+  EXPECT_NEAR(MeasureRender(noise).flatness, 0.56, 0.05);
+}
+
 TEST(PresetMeasure, DecayStopsAtTheEndOfTheRender)
 {
   EXPECT_NEAR(MeasureRender(DecayingSine(1000, 5, 2.0)).decay_seconds, 2.0, 0.006);

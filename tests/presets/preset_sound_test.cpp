@@ -170,6 +170,23 @@ TEST(PresetSound, RidesAreMoreTonalThanNoisePresets)
   EXPECT_GT(Median(noise), 0.9);
 }
 
+// Spectral flatness (0 a pure tone, about 0.56 white noise): the rides ring on a few partials while a crash
+// spreads over the whole band. Measured medians: ride 0.023, noise 0.19, crash 0.31.
+TEST(PresetSound, RidesRingOnPartialsWhereCrashesSpread)
+{
+  auto flatness = [](const char* category)
+  {
+    std::vector<double> v;
+    for (const auto& m : MeasureAll(InCategory(category), kRenderSeconds))
+      v.push_back(m.figures.flatness);
+    return Median(v);
+  };
+  const double ride = flatness("ride");
+  EXPECT_LT(ride, 0.06);
+  EXPECT_LT(ride * 3, flatness("noise"));
+  EXPECT_LT(ride * 5, flatness("crash"));
+}
+
 // Presets whose names promise a sound: checked against the figures that show it.
 TEST(PresetSound, NamedPresetsSoundAsNamed)
 {

@@ -116,17 +116,36 @@ PresetFigures MeasureRender(const StereoRender& r)
     sum += r.left[i] * r.left[i] + r.right[i] * r.right[i];
   f.rms = std::sqrt(sum / (2.0 * std::max<size_t>(end, 1)));
 
-  double weighted = 0, total = 0;
+  double weighted = 0, total = 0, flatnessSum = 0, flatnessWeight = 0;
+  const size_t lowBin = 40 * kFft / kRenderRate + 1;
+  const size_t highBin = 20000 * kFft / kRenderRate;
   for (size_t start = 0; start < end; start += kHop)
   {
     const auto p = FramePower(r, start);
+    double frameTotal = 0;
     for (size_t k = 1; k < p.size(); ++k)
     {
       weighted += p[k] * (static_cast<double>(k) * kRenderRate / kFft);
-      total += p[k];
+      frameTotal += p[k];
+    }
+    total += frameTotal;
+    // Geometric over arithmetic mean of the band's power; frames count by their energy so that the quiet
+    // tail does not outweigh the body of the sound.
+    double logSum = 0, sum = 0;
+    for (size_t k = lowBin; k <= highBin; ++k)
+    {
+      logSum += std::log(p[k] + 1e-30);
+      sum += p[k];
+    }
+    const double bins = static_cast<double>(highBin - lowBin + 1);
+    if (sum > 0)
+    {
+      flatnessSum += frameTotal * std::exp(logSum / bins) / (sum / bins);
+      flatnessWeight += frameTotal;
     }
   }
   f.centroid_hz = total > 0 ? weighted / total : 0.0;
+  f.flatness = flatnessWeight > 0 ? flatnessSum / flatnessWeight : 0.0;
   return f;
 }
 

@@ -13,6 +13,8 @@ struct PresetFigures
   double rms = 0;           // over the sounding part, from the note to the end of the decay
   double decay_seconds = 0; // from the loudest moment until the level stays 40 dB below it
   double centroid_hz = 0;   // power-weighted mean frequency over the sounding part
+  double flatness = 0;      // spectral flatness, 40 Hz to 20 kHz, averaged over the sounding part: 0 for a
+                            // pure tone, towards 1 for white noise
   double clip_share = 0;    // share of samples held at the output limit
   bool finite = true;       // no NaN or infinity anywhere
 };

@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "cannot write %s/measurements.csv\n", outDir.c_str());
     return 1;
   }
-  csv << "index,name,category,peak,rms,decay40_s,centroid_hz,noise_share,clip_share,unit_peak\n";
+  csv << "index,name,category,peak,rms,decay40_s,centroid_hz,flatness,noise_share,clip_share,unit_peak\n";
 
   const int tileRows = (static_cast<int>(rows.size()) + kColumns - 1) / kColumns;
   RgbImage sheet(kGap + kColumns * (kTileWidth + kGap), kGap + tileRows * (kTileHeight + kGap));
@@ -184,9 +184,9 @@ int main(int argc, char** argv)
     const Result& r = results[row.index];
     const auto& fig = r.figures;
     char line[512];
-    std::snprintf(line, sizeof line, "%d,%s,%s,%.4f,%.4f,%.3f,%.0f,%.3f,%.4f,%.3f\n", row.index,
+    std::snprintf(line, sizeof line, "%d,%s,%s,%.4f,%.4f,%.3f,%.0f,%.3f,%.3f,%.4f,%.3f\n", row.index,
                   CsvField(row.name).c_str(), CategoryName(row.category).c_str(), fig.peak, fig.rms,
-                  fig.decay_seconds, fig.centroid_hz, r.share, fig.clip_share, r.unitPeak);
+                  fig.decay_seconds, fig.centroid_hz, fig.flatness, r.share, fig.clip_share, r.unitPeak);
     csv << line;
     byCategory[CategoryName(row.category)].push_back(fig);
     shares[CategoryName(row.category)].push_back(r.share);
@@ -198,21 +198,23 @@ int main(int argc, char** argv)
   }
   ok &= WritePng(outDir + "/contact-sheet.png", sheet);
 
-  std::printf("%-13s %5s %10s %10s %13s %11s %9s\n", "category", "count", "med.peak", "med.decay",
-              "med.centroid", "med.noise", "max.clip");
+  std::printf("%-13s %5s %10s %10s %13s %10s %10s %9s\n", "category", "count", "med.peak", "med.decay",
+              "med.centroid", "med.flat", "med.noise", "max.clip");
   for (const auto& [name, figs] : byCategory)
   {
-    std::vector<double> peaks, decays, centroids;
+    std::vector<double> peaks, decays, centroids, flatness;
     double clip = 0;
     for (const auto& f : figs)
     {
       peaks.push_back(f.peak);
       decays.push_back(f.decay_seconds);
       centroids.push_back(f.centroid_hz);
+      flatness.push_back(f.flatness);
       clip = std::fmax(clip, f.clip_share);
     }
-    std::printf("%-13s %5zu %10.3f %9.2fs %11.0fHz %11.2f %9.4f\n", name.c_str(), figs.size(), Median(peaks),
-                Median(decays), Median(centroids), Median(shares[name]), clip);
+    std::printf("%-13s %5zu %10.3f %9.2fs %11.0fHz %10.3f %10.2f %9.4f\n", name.c_str(), figs.size(),
+                Median(peaks), Median(decays), Median(centroids), Median(flatness), Median(shares[name]),
+                clip);
   }
   if (!ok)
   {
