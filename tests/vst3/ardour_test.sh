@@ -44,11 +44,29 @@ echo "== ardour7-lua render"
 cp "$here/ardour/vq_note_feeder.lua" "$work/config/ardour7/scripts/"
 cp "$here/ardour/vq_float_wav.preset" "$work/config/ardour7/export/"
 sed "s|@WORK@|$work|g" "$here/ardour/render.lua" >"$work/render.lua"
-status=0
-timeout 300 "$lua" "$work/render.lua" >"$work/render.log" 2>&1 || status=$?
-cat "$work/render.log"
-if [ "$status" -ne 0 ] || ! grep -q "VQ-RENDER-DONE" "$work/render.log"; then
-  echo "FAIL: the render did not finish (status $status)"
+# Ardour 7.3's headless session tool itself sometimes aborts (a port registration race, heap corruption at
+# teardown), with any instrument, ours or its own LV2 synth alike. A render counts once the script reports
+# that the export finished; an abort after that is reported and tolerated, one before it is retried.
+done_ok=0
+for attempt in 1 2 3 4 5; do
+  rm -rf "$work/session" "$work/out"
+  mkdir -p "$work/out"
+  status=0
+  timeout 300 "$lua" "$work/render.lua" >"$work/render.log" 2>&1 || status=$?
+  echo "-- attempt $attempt (status $status)"
+  cat "$work/render.log"
+  if grep -q "VQ-RENDER-FAILED" "$work/render.log"; then
+    echo "FAIL: the render script failed"
+    exit 1
+  fi
+  if grep -q "VQ-RENDER-DONE" "$work/render.log" && [ -s "$work/out/render.wav" ]; then
+    [ "$status" -eq 0 ] || echo "note: ardour7-lua exited with status $status after the export had finished"
+    done_ok=1
+    break
+  fi
+done
+if [ "$done_ok" -ne 1 ]; then
+  echo "FAIL: the render did not finish in 5 attempts"
   exit 1
 fi
 
