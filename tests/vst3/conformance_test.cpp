@@ -408,6 +408,43 @@ TEST_F(Vst3Module, BadProcessingSetupsAreRefused)
   ASSERT_EQ(inst->Process(64), kResultOk);
 }
 
+TEST_F(Vst3Module, ProcessingOutsideTheActiveStateIsHarmless)
+{
+  struct Case
+  {
+    const char* what;
+    bool setup;
+    bool activate;
+  };
+  const Case cases[] = {{"no setup, not active", false, false},
+                        {"setup, not active", true, false},
+                        {"active without setup", false, true}};
+  for (const Case& c : cases)
+  {
+    auto inst = MakeInstance();
+    if (c.setup)
+    {
+      ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+      ASSERT_EQ(inst->processor->setupProcessing(setup), kResultOk) << c.what;
+    }
+    if (c.activate)
+    {
+      ASSERT_EQ(inst->component->setActive(true), kResultOk) << c.what;
+    }
+    EventList events;
+    events.AddNoteOn(0, 0, 60, 1.0f);
+    inst->Process(256, &events);
+    for (double x : inst->Left())
+      ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 0.95) << c.what;
+    // Setting up again while active is refused; the running setup stays in force.
+    ProcessSetup again{kRealtime, kSample32, 64, 44100.0};
+    if (c.activate)
+    {
+      EXPECT_NE(inst->processor->setupProcessing(again), kResultOk) << c.what;
+    }
+  }
+}
+
 TEST_F(Vst3Module, DeletingWhileActiveIsSafe)
 {
   for (int round = 0; round < 3; ++round)
