@@ -85,6 +85,19 @@ TEST(PresetMeasure, FlatnessTellsToneFromNoise)
   EXPECT_NEAR(MeasureRender(noise).flatness, 0.56, 0.05);
 }
 
+// The first 0.1 s against the rest: a tone that drops from 8 kHz to 1 kHz after 0.2 s.
+TEST(PresetMeasure, EarlyAndLateBrightness)
+{
+  auto r = DecayingSine(8000, 0, 0.2);
+  const auto low = DecayingSine(1000, 0, 0.8);
+  r.left.insert(r.left.end(), low.left.begin(), low.left.end());
+  r.right.insert(r.right.end(), low.right.begin(), low.right.end());
+  const auto fig = MeasureRender(r);
+  EXPECT_NEAR(fig.early_centroid_hz, 8000, 200);
+  EXPECT_LT(fig.late_centroid_hz, 3000);
+  EXPECT_GT(fig.late_centroid_hz, 1000);
+}
+
 TEST(PresetMeasure, DecayStopsAtTheEndOfTheRender)
 {
   EXPECT_NEAR(MeasureRender(DecayingSine(1000, 5, 2.0)).decay_seconds, 2.0, 0.006);

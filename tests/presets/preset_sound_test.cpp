@@ -196,8 +196,12 @@ TEST(PresetSound, NamedPresetsSoundAsNamed)
   for (const auto& m : closed)
     centroids.push_back(m.figures.centroid_hz);
   const double closedCentroid = Median(centroids);
-  auto f = MeasureNamed({"tight", "muted", "tik", "wood", "micro", "tiny", "splash", "gong", "sizzle",
-                         "lo-fi", "spring", "bells", "plate", "glass rain"});
+  std::vector<double> crashFlatness;
+  for (const auto& m : MeasureAll(InCategory("crash"), kRenderSeconds))
+    crashFlatness.push_back(m.figures.flatness);
+  auto f =
+      MeasureNamed({"tight", "muted", "tik", "wood", "micro", "tiny", "splash", "gong", "sizzle", "lo-fi",
+                    "spring", "bells", "plate", "glass rain", "rain", "sweep", "bitcrush", "ufo"});
   // Short ones: over within a quarter of a second.
   for (const char* name : {"tight", "muted", "tik", "wood", "micro", "tiny"})
     EXPECT_LT(f[name].decay_seconds, 0.25) << name;
@@ -211,6 +215,14 @@ TEST(PresetSound, NamedPresetsSoundAsNamed)
   EXPECT_GT(f["sizzle"].centroid_hz, closedCentroid);
   EXPECT_LT(f["muted"].centroid_hz, closedCentroid);
   EXPECT_LT(f["lo-fi"].centroid_hz, closedCentroid);
+  // Rain: a long, bright drizzle. Sweep: its brightness falls (first 0.1 s against the rest). Bitcrush: more
+  // spread over the band than the typical crash. Ufo: a long, tonal hover.
+  EXPECT_GT(f["rain"].decay_seconds, 1.5);
+  EXPECT_GT(f["rain"].centroid_hz, 8000.0);
+  EXPECT_GT(f["sweep"].early_centroid_hz, 2 * f["sweep"].late_centroid_hz);
+  EXPECT_GT(f["bitcrush"].flatness, Median(crashFlatness));
+  EXPECT_GT(f["ufo"].decay_seconds, 2.0);
+  EXPECT_LT(f["ufo"].flatness, 0.06);
   // Rings that keep ringing.
   for (const char* name : {"spring", "bells", "plate", "glass rain"})
     EXPECT_GT(f[name].decay_seconds, 1.0) << name;

@@ -117,6 +117,8 @@ PresetFigures MeasureRender(const StereoRender& r)
   f.rms = std::sqrt(sum / (2.0 * std::max<size_t>(end, 1)));
 
   double weighted = 0, total = 0, flatnessSum = 0, flatnessWeight = 0;
+  double earlyWeighted = 0, earlyTotal = 0;
+  const size_t earlyEnd = kRenderRate / 10;
   const size_t lowBin = 40 * kFft / kRenderRate + 1;
   const size_t highBin = 20000 * kFft / kRenderRate;
   for (size_t start = 0; start < end; start += kHop)
@@ -129,6 +131,12 @@ PresetFigures MeasureRender(const StereoRender& r)
       frameTotal += p[k];
     }
     total += frameTotal;
+    if (start < earlyEnd)
+    {
+      for (size_t k = 1; k < p.size(); ++k)
+        earlyWeighted += p[k] * (static_cast<double>(k) * kRenderRate / kFft);
+      earlyTotal += frameTotal;
+    }
     // Geometric over arithmetic mean of the band's power; frames count by their energy so that the quiet
     // tail does not outweigh the body of the sound.
     double logSum = 0, sum = 0;
@@ -145,6 +153,8 @@ PresetFigures MeasureRender(const StereoRender& r)
     }
   }
   f.centroid_hz = total > 0 ? weighted / total : 0.0;
+  f.early_centroid_hz = earlyTotal > 0 ? earlyWeighted / earlyTotal : 0.0;
+  f.late_centroid_hz = total > earlyTotal ? (weighted - earlyWeighted) / (total - earlyTotal) : 0.0;
   f.flatness = flatnessWeight > 0 ? flatnessSum / flatnessWeight : 0.0;
   return f;
 }

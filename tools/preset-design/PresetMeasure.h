@@ -9,14 +9,16 @@ namespace presetdesign
 {
 struct PresetFigures
 {
-  double peak = 0;          // largest absolute sample of either channel
-  double rms = 0;           // over the sounding part, from the note to the end of the decay
-  double decay_seconds = 0; // from the loudest moment until the level stays 40 dB below it
-  double centroid_hz = 0;   // power-weighted mean frequency over the sounding part
-  double flatness = 0;      // spectral flatness, 40 Hz to 20 kHz, averaged over the sounding part: 0 for a
-                            // pure tone, towards 1 for white noise
-  double clip_share = 0;    // share of samples held at the output limit
-  bool finite = true;       // no NaN or infinity anywhere
+  double peak = 0;              // largest absolute sample of either channel
+  double rms = 0;               // over the sounding part, from the note to the end of the decay
+  double decay_seconds = 0;     // from the loudest moment until the level stays 40 dB below it
+  double centroid_hz = 0;       // power-weighted mean frequency over the sounding part
+  double early_centroid_hz = 0; // the same over the first 0.1 s
+  double late_centroid_hz = 0;  // and over the rest of the sounding part
+  double flatness = 0;   // spectral flatness, 40 Hz to 20 kHz, averaged over the sounding part: 0 for a
+                         // pure tone, towards 1 for white noise
+  double clip_share = 0; // share of samples held at the output limit
+  bool finite = true;    // no NaN or infinity anywhere
 };
 
 // [any-thread] Measures one render made at kRenderRate.

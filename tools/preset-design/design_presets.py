@@ -468,9 +468,11 @@ def tweak(name, index, d):
           click_vol=0.5, metal_decay=0.2)
     elif name == "sweep":
         # Falling filters on noise and metal, opened by a sweep click.
+        # Both upper band edges ride their envelopes from the top of the band down to a few hundred hertz.
         s(click_on=1, click_type=1, click_vol=0.6, click_tone=0.9, click_decay=1.0, noise_env=1.0,
-          noise_freq=0.15, noise_fwidth=0.1, noise_decay=0.6, noise_curve=0.2, noise_vol=0.35, metal_env=1.0,
-          metal_freq=0.3, metal_fwidth=0.2, metal_decay=0.55, metal_curve=0.2)
+          noise_freq=0.1, noise_fwidth=0.05, noise_decay=0.5, noise_curve=0.6, noise_vol=0.35, metal_env=1.0,
+          metal_freq=0.15, metal_fwidth=0.1, metal_decay=0.5, metal_curve=0.5, ringmod_on=0, drive_on=1,
+          drive=0.25, vovel_on=0, res_on=1, res_type=3, res_vol=0.2, res_tone=0.3, res_decay=0.4)
     elif name == "wood":
         # A dry knock: low, short, little FM, a dark resonance and an fm click at the strike.
         s(metal_type=0, pitch=0.1, metal_tone=0.08, metal_mod=0.15, metal_decay=0.24, metal_curve=0.6,

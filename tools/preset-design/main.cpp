@@ -132,7 +132,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "cannot write %s/measurements.csv\n", outDir.c_str());
     return 1;
   }
-  csv << "index,name,category,peak,rms,decay40_s,centroid_hz,flatness,noise_share,clip_share,unit_peak\n";
+  csv << "index,name,category,peak,rms,decay40_s,centroid_hz,early_centroid_hz,late_centroid_hz,flatness,"
+         "noise_share,clip_share,unit_peak\n";
 
   const int tileRows = (static_cast<int>(rows.size()) + kColumns - 1) / kColumns;
   RgbImage sheet(kGap + kColumns * (kTileWidth + kGap), kGap + tileRows * (kTileHeight + kGap));
@@ -184,9 +185,10 @@ int main(int argc, char** argv)
     const Result& r = results[row.index];
     const auto& fig = r.figures;
     char line[512];
-    std::snprintf(line, sizeof line, "%d,%s,%s,%.4f,%.4f,%.3f,%.0f,%.3f,%.3f,%.4f,%.3f\n", row.index,
-                  CsvField(row.name).c_str(), CategoryName(row.category).c_str(), fig.peak, fig.rms,
-                  fig.decay_seconds, fig.centroid_hz, fig.flatness, r.share, fig.clip_share, r.unitPeak);
+    std::snprintf(line, sizeof line, "%d,%s,%s,%.4f,%.4f,%.3f,%.0f,%.0f,%.0f,%.3f,%.3f,%.4f,%.3f\n",
+                  row.index, CsvField(row.name).c_str(), CategoryName(row.category).c_str(), fig.peak,
+                  fig.rms, fig.decay_seconds, fig.centroid_hz, fig.early_centroid_hz, fig.late_centroid_hz,
+                  fig.flatness, r.share, fig.clip_share, r.unitPeak);
     csv << line;
     byCategory[CategoryName(row.category)].push_back(fig);
     shares[CategoryName(row.category)].push_back(r.share);
