@@ -172,7 +172,7 @@ def hat(d, metal_decay, noise_decay):
     d.u("metal_fwidth", 0.15, 0.35)
     d.u("metal_env", 0.1, 0.4)
     d.pick("noise_type", [0, 2, 3, 5, 6])
-    d.u("noise_vol", 0.06, 0.2)
+    d.u("noise_vol", 0.15, 0.45)
     d.u("noise_decay", *noise_decay)
     d.u("noise_curve", 0.3, 0.6)
     d.u("noise_freq", 0.74, 0.86)
