@@ -78,7 +78,7 @@ IPlugVST3::IPlugVST3(std::unique_ptr<IPlugProcessor> plugin) : mPlugin(std::move
   mParamChanges.resize(kMaxParamChangesPerBlock);
   mMidi.resize(kMaxMidiPerBlock);
   // Pitch bend rests in the middle.
-  mMidiMapValues[kPitchBend] = 0.5;
+  mMidiMapValues[kPitchBend].store(0.5);
 }
 
 IPlugVST3::~IPlugVST3()
@@ -370,7 +370,7 @@ void IPlugVST3::CollectBlockEvents(ProcessData& data)
         {
           const int controller = static_cast<int>(id - kMidiMapParamBase);
           const double v = std::isnan(value) ? 0.0 : std::fmin(std::fmax(value, 0.0), 1.0);
-          mMidiMapValues[controller] = v;
+          mMidiMapValues[controller].store(v, std::memory_order_relaxed);
           if (controller == kPitchBend)
           {
             const int bend = static_cast<int>(std::lround(v * 16383.0));
@@ -617,7 +617,7 @@ ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue)
 ParamValue IPlugVST3::getParamNormalized(ParamID id)
 {
   if (const IParam* param = PluginParam(id)) return param->GetNormalized();
-  if (IsMidiMapParam(id)) return mMidiMapValues[id - kMidiMapParamBase];
+  if (IsMidiMapParam(id)) return mMidiMapValues[id - kMidiMapParamBase].load(std::memory_order_relaxed);
   return 0.0;
 }
 
@@ -632,7 +632,8 @@ tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
   }
   if (IsMidiMapParam(id))
   {
-    mMidiMapValues[id - kMidiMapParamBase] = std::isnan(value) ? 0.0 : std::fmin(std::fmax(value, 0.0), 1.0);
+    mMidiMapValues[id - kMidiMapParamBase].store(std::fmin(std::fmax(value, 0.0), 1.0),
+                                                 std::memory_order_relaxed);
     return kResultOk;
   }
   return kInvalidArgument;

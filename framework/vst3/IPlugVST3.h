@@ -189,11 +189,11 @@ private:
   bool mInitialized = false;
   bool mProcessing = false;
   bool mBypassed = false;
-  bool mAudioOutActive = true;
-  bool mEventInActive = true;
+  std::atomic<bool> mAudioOutActive{true};
+  std::atomic<bool> mEventInActive{true};
   vst3::UnitID mSelectedUnit = vst3::kRootUnitId;
-  // Normalised values of the MIDI-mapping parameters as the host last set them.
-  double mMidiMapValues[kNumMidiMapParams] = {};
+  // Normalised values of the MIDI-mapping parameters as the host last set them (audio and UI thread).
+  std::atomic<double> mMidiMapValues[kNumMidiMapParams] = {};
 
   // Per-block event storage, sorted by sample offset before use.
   std::vector<HostParamChange> mParamChanges;
