@@ -70,5 +70,13 @@ if [ "$done_ok" -ne 1 ]; then
   exit 1
 fi
 
+echo "== saved session"
+# Ardour keeps a VST3 instrument's component state in the session file.
+if ! grep -q "Vellacorn Quillon" "$work/session/vq.ardour"; then
+  echo "FAIL: the saved session does not hold the instrument"
+  exit 1
+fi
+grep -o '<VST3Plugin[^>]*>' "$work/session/vq.ardour" | head -1 || true
+
 echo "== rendered audio"
 "$wavcheck" "$work/out/render.wav" 0.95 4801,52813,100831

@@ -31,5 +31,7 @@ ex:set_range (0, 144000)
 if not ex:set_preset ("6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d") then fail ("export preset not found") end
 if not ex:check_outputs () then fail ("no export outputs") end
 if not ex:run_export () then fail ("export failed") end
+-- Saving the session asks the instrument for its state.
+if Session:save_state ("", false, false, false, false, false) ~= 0 then fail ("session not saved") end
 print ("VQ-RENDER-DONE")
 io.stdout:flush ()
