@@ -564,6 +564,11 @@ def load_levels():
     return _levels
 
 
+# Measured after a long held note (vq-preset-design --held 330): "ufo"'s wailing vowel grows half as loud
+# again once its formants have settled.
+EXTRA_HEADROOM = {"ufo": 0.6}
+
+
 def calibrate(csv_path, target=0.75):
     """Brings each designed preset's peak to the target from its measured peak per unit of master volume.
 
@@ -588,6 +593,7 @@ def calibrate(csv_path, target=0.75):
             # 127/100, and should still stay clear of the output limit.
             if raw["velocity"] == 1:
                 goal *= 100.0 / 127.0
+            goal *= EXTRA_HEADROOM.get(NAMES[index], 1.0)
             old = levels.get(str(index), {"gain": 1.0, "master": raw["master"]})
             gain = old["gain"]
             if raw["drive_on"]:
