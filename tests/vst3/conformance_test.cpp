@@ -168,6 +168,33 @@ TEST_F(Vst3Module, InstancesAreDistinctAndAnswerTheirInterfaces)
   static_cast<IAudioProcessor*>(obj)->release();
 }
 
+TEST_F(Vst3Module, InstancesMadeOnSeveralThreadsAtOnceAllWork)
+{
+  constexpr int kThreads = 4;
+  std::vector<std::unique_ptr<Instance>> made(kThreads);
+  std::vector<std::thread> threads;
+  std::atomic<int> ready{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back(
+        [&, t]
+        {
+          ++ready;
+          while (ready.load() < kThreads)
+            std::this_thread::yield();
+          made[static_cast<size_t>(t)] = std::make_unique<Instance>(module->Factory(), ClassId(), host);
+        });
+  for (auto& t : threads)
+    t.join();
+  std::set<void*> distinct;
+  for (auto& inst : made)
+  {
+    ASSERT_TRUE(inst->Ok());
+    distinct.insert(inst->component);
+    EXPECT_EQ(inst->GetState().size(), static_cast<size_t>(kStateBytes));
+  }
+  EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads));
+}
+
 TEST_F(Vst3Module, BusesAreOneStereoOutputAndOneEventInput)
 {
   auto inst = MakeInstance();

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -206,6 +208,38 @@ TEST(Vst3Factory, ConcurrentAcquireAndReleaseNeverShareADeletedFactory)
     t.join();
   EXPECT_EQ(bad.load(), 0);
   EXPECT_FALSE(slot.HasFactory());
+}
+
+FUnknown* CreateThrowing(void*)
+{
+  throw std::runtime_error("construction failed");
+}
+FUnknown* CreateOutOfMemory(void*)
+{
+  throw std::bad_alloc();
+}
+
+TEST(Vst3Factory, ExceptionsFromACreateFunctionStayInsideTheFactory)
+{
+  struct Case
+  {
+    CreateFunction create;
+    tresult expected;
+  };
+  const Case cases[] = {{CreateThrowing, kInternalError}, {CreateOutOfMemory, kOutOfMemory}};
+  for (const Case& c : cases)
+  {
+    PFactoryInfo info{};
+    auto* factory = new PluginFactory(info, nullptr);
+    PClassInfo2 cls{};
+    std::memset(cls.cid, 3, 16);
+    ASSERT_TRUE(factory->RegisterClass(cls, c.create));
+    void* obj = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->createInstance(cls.cid, FUnknown::iid.bytes, &obj), c.expected);
+    EXPECT_EQ(obj, nullptr);
+    EXPECT_FALSE(factory->RegisterClass(cls, nullptr));
+    EXPECT_EQ(factory->release(), 0u);
+  }
 }
 
 TEST(Vst3Module, CounterStaysAtZeroWhenExitedTooOften)
