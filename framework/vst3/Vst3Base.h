@@ -1,4 +1,4 @@
-// Our own declaration of the VST3 binary interface, part 2: the reference-counted root interface, byte
+// Our own declaration of the VST3 binary interface: the reference-counted root interface, byte
 // streams, plug-in initialisation and the class factory with its information records.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Our own declaration of the VST3 binary interface, part 4: the edit-controller side: parameters, units,
+// Our own declaration of the VST3 binary interface: the edit-controller side: parameters, units,
 // MIDI mapping, the host's component handler, messages between components and the editor view.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Our own declaration of the VST3 binary interface, part 3: the component and audio-processor side: buses,
+// Our own declaration of the VST3 binary interface: the component and audio-processor side: buses,
 // processing setup and data, events and per-block parameter changes.
 #pragma once
 

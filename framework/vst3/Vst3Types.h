@@ -1,4 +1,4 @@
-// Our own declaration of the VST3 binary interface, part 1: the basic types, result codes and interface
+// Our own declaration of the VST3 binary interface: the basic types, result codes and interface
 // identifiers every other VST3 declaration builds on. Linux x86-64, non-COM layout.
 #pragma once
 
