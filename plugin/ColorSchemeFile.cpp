@@ -1,29 +1,18 @@
 // The colour-scheme file: the editor's scheme index as decimal text, shared by every plug-in object.
 #include <cstdio>
-#include <cstdlib>
+
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DataFolder.h"
 #include "VellacornQuillon.h"
-
-namespace
-{
-std::string LocalDataFolder()
-{
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] != '\0') return std::string(home) + "/.local/share";
-  return {};
-}
-} // namespace
 
 std::string VellacornQuillon::GetColorSchemeFilePath()
 {
-  const std::string folder = LocalDataFolder();
-  if (folder.empty()) return {};
-  return folder + "/quillon_color_scheme.txt";
+  const auto folder = iplug::LocalDataFolder();
+  if (!folder) return {};
+  return (*folder / "quillon_color_scheme.txt").string();
 }
 
 void VellacornQuillon::LoadColorScheme()

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -27,8 +26,6 @@ bool IsFile(const fs::path& p)
 
 std::string DefaultResourceDir()
 {
-  if (const char* env = std::getenv("VQ_RESOURCE_DIR"); env && *env) return env;
-
   // dladdr on our own code finds the shared object of a plug-in as well as the executable of a program.
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&DefaultResourceDir), &info) && info.dli_fname)

@@ -6,7 +6,7 @@
 namespace iplug::igraphics
 {
 
-// [any-thread] The folder searched when an editor was given none: $VQ_RESOURCE_DIR when set, else a
+// [any-thread] The folder searched when an editor was given none: a
 // "resources" folder beside the binary that holds this code, else the "Resources" folder of a VST3 bundle
 // (Contents/Resources next to Contents/<arch>/), else the source tree's resources when built from it.
 std::string DefaultResourceDir();

@@ -1,5 +1,5 @@
-// Where the standalone program keeps its per-user files: the local application-data folder and the
-// folder for its single-instance lock, both found from the XDG environment variables.
+// Where a program or plug-in keeps its per-user files: the local application-data folder and the
+// folder for run-time files such as locks, both found from the XDG environment variables.
 #pragma once
 
 #include <filesystem>
