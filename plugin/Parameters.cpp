@@ -11,7 +11,7 @@ constexpr ParamKind kContinuous = ParamKind::kContinuous;
 } // namespace
 
 // The display names are the product's own, spelling included ("stero width", "rattly ").
-const ParamSpec kParamSpecs[] = {
+const ParamRow kParamRows[] = {
     {kParamMetalType, "type", kEnum, "tone", {"copper", "iron", "lead", "tin", "platinum", "aluminium"}},
     {kParamMetalAmpVolume, "amp volume", kContinuous, "tone", {}},
     {kParamMetalAmpDecay, "amp decay", kContinuous, "tone", {}},
@@ -73,33 +73,33 @@ const ParamSpec kParamSpecs[] = {
     {kParamPreset, "preset", kInteger, "", {}},
 };
 
-const int kNumParamSpecs = static_cast<int>(sizeof kParamSpecs / sizeof kParamSpecs[0]);
-static_assert(sizeof kParamSpecs / sizeof kParamSpecs[0] == kNumParams, "one row per parameter");
+const int kNumParamRows = static_cast<int>(sizeof kParamRows / sizeof kParamRows[0]);
+static_assert(sizeof kParamRows / sizeof kParamRows[0] == kNumParams, "one row per parameter");
 
 void DeclareParameters(iplug::IPluginBase& plugin)
 {
-  for (const ParamSpec& spec : kParamSpecs)
+  for (const ParamRow& row : kParamRows)
   {
-    iplug::IParam* param = plugin.GetParam(spec.index);
+    iplug::IParam* param = plugin.GetParam(row.index);
     if (!param) continue;
-    switch (spec.kind)
+    switch (row.kind)
     {
     case ParamKind::kOnOff:
-      param->InitBool(spec.name, false, spec.name, 0, spec.group, spec.texts[0], spec.texts[1]);
+      param->InitBool(row.name, false, row.name, 0, row.group, row.texts[0], row.texts[1]);
       break;
     case ParamKind::kEnum:
     {
       int count = 0;
-      while (count < 8 && spec.texts[count])
+      while (count < 8 && row.texts[count])
         ++count;
-      param->InitEnum(spec.name, 0, spec.texts, count, 0, spec.group);
+      param->InitEnum(row.name, 0, row.texts, count, 0, row.group);
       break;
     }
     case ParamKind::kInteger:
-      param->InitInt(spec.name, 0, 0, 100, "preset", iplug::IParam::kFlagCannotAutomate, spec.group);
+      param->InitInt(row.name, 0, 0, 100, "preset", iplug::IParam::kFlagCannotAutomate, row.group);
       break;
     case ParamKind::kContinuous:
-      param->InitDouble(spec.name, 0.5, 0.0, 1.0, 0.01, "", 0, spec.group);
+      param->InitDouble(row.name, 0.5, 0.0, 1.0, 0.01, "", 0, row.group);
       break;
     }
   }

@@ -12,7 +12,7 @@ enum class ParamKind
   kContinuous, // 0..1, step 0.01, default 0.5
 };
 
-struct ParamSpec
+struct ParamRow
 {
   int index;
   const char* name;
@@ -22,8 +22,8 @@ struct ParamSpec
 };
 
 // One row per parameter, in index order.
-extern const ParamSpec kParamSpecs[];
-extern const int kNumParamSpecs;
+extern const ParamRow kParamRows[];
+extern const int kNumParamRows;
 
 // [ui-thread, construction] Declares every parameter of the table on `plugin`.
 void DeclareParameters(iplug::IPluginBase& plugin);

@@ -40,7 +40,7 @@ private:
   std::vector<std::string> mCalls;
 };
 
-struct FakeDriverSpec
+struct FakeDriverSetup
 {
   std::vector<iplug::AudioDeviceInfo> devices;
   bool openFails = false;
@@ -86,8 +86,8 @@ private:
 class FakeAudioDriver final : public iplug::AudioDriver
 {
 public:
-  FakeAudioDriver(std::string name, FakeDriverSpec spec, CallLog& log, std::shared_ptr<BufferHistory> history)
-      : mName(std::move(name)), mSpec(std::move(spec)), mLog(log), mHistory(std::move(history))
+  FakeAudioDriver(std::string name, FakeDriverSetup setup, CallLog& log, std::shared_ptr<BufferHistory> history)
+      : mName(std::move(name)), mSetup(std::move(setup)), mLog(log), mHistory(std::move(history))
   {
   }
   ~FakeAudioDriver() override
@@ -97,19 +97,19 @@ public:
   }
 
   std::string Name() const override { return mName; }
-  std::vector<iplug::AudioDeviceInfo> OutputDevices() override { return mSpec.devices; }
+  std::vector<iplug::AudioDeviceInfo> OutputDevices() override { return mSetup.devices; }
 
   bool OpenStream(unsigned deviceId, int nChannels, unsigned& sampleRate, unsigned& bufferFrames,
                   iplug::AudioStreamCallback& callback, std::string& error) override
   {
     mLog.Add("audio:open " + mName + " " + std::to_string(deviceId) + " ch" + std::to_string(nChannels) +
              " " + std::to_string(sampleRate) + " " + std::to_string(bufferFrames));
-    if (mSpec.openFails)
+    if (mSetup.openFails)
     {
       error = "device busy";
       return false;
     }
-    if (mSpec.openedFrames != 0) bufferFrames = mSpec.openedFrames;
+    if (mSetup.openedFrames != 0) bufferFrames = mSetup.openedFrames;
     mChannels = nChannels;
     mFrames = static_cast<int>(bufferFrames);
     mCallback = &callback;
@@ -121,13 +121,13 @@ public:
   {
     mLog.Add("audio:start");
     mRunning = true;
-    if (mSpec.threaded)
+    if (mSetup.threaded)
       mThread = std::thread(
           [this]
           {
             while (!mStop.load())
             {
-              if (!(mSpec.stalls && mStallNow.load())) Deliver();
+              if (!(mSetup.stalls && mStallNow.load())) Deliver();
               std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
           });
@@ -166,7 +166,7 @@ private:
   }
 
   std::string mName;
-  FakeDriverSpec mSpec;
+  FakeDriverSetup mSetup;
   CallLog& mLog;
   iplug::AudioStreamCallback* mCallback = nullptr;
   int mChannels = 0;
@@ -245,7 +245,7 @@ class FakeDeviceLayer final : public iplug::DeviceLayer
 public:
   explicit FakeDeviceLayer(CallLog& log) : mLog(log) {}
 
-  std::map<std::string, FakeDriverSpec> drivers; // by settings name
+  std::map<std::string, FakeDriverSetup> drivers; // by settings name
   std::vector<std::string> midiSources;
   std::vector<std::string> midiDestinations;
   FakeAudioDriver* lastDriver = nullptr; // valid until the host deletes it
@@ -255,7 +255,7 @@ public:
   std::vector<std::string> Drivers() override
   {
     std::vector<std::string> names;
-    for (const auto& [name, spec] : drivers)
+    for (const auto& [name, setup] : drivers)
       names.push_back(name);
     return names;
   }

@@ -71,10 +71,10 @@ struct HostFixture : testing::Test
 
   HostFixture()
   {
-    FakeDriverSpec jack;
+    FakeDriverSetup jack;
     jack.devices = {Device(0, "system", true, {48000})};
     devices.drivers["jack"] = jack;
-    FakeDriverSpec pulse;
+    FakeDriverSetup pulse;
     pulse.devices = {Device(0, "PulseAudio", true, {44100, 48000})};
     devices.drivers["pulse"] = pulse;
   }
@@ -152,7 +152,7 @@ TEST(AppSliceLoop, MatchesTargetChannelsToDeviceChannels)
 
 TEST_F(HostFixture, StartsUpInOrderAndShutsDownInReverseWithThePluginLast)
 {
-  FakeDriverSpec& jack = devices.drivers["jack"];
+  FakeDriverSetup& jack = devices.drivers["jack"];
   jack.threaded = true;
   jack.openedFrames = 256;
   WriteAll(settings,

@@ -28,7 +28,7 @@ int RunApp(std::vector<std::string> args, std::string& out, std::string& err)
 {
   vqtest::CallLog log;
   vqtest::FakeDeviceLayer devices(log);
-  vqtest::FakeDriverSpec jack;
+  vqtest::FakeDriverSetup jack;
   jack.devices = {vqtest::Device(0, "system", true)};
   devices.drivers["jack"] = jack;
   devices.midiSources = {"keyboard"};
@@ -132,7 +132,7 @@ TEST(AppRun, EndsOnSigtermWithTheLockReleasedOnlyAfterThePlugInIsGone)
   const auto dir = TempDir("run");
   vqtest::CallLog log, audioLog;
   vqtest::FakeDeviceLayer devices(log);
-  vqtest::FakeDriverSpec jack;
+  vqtest::FakeDriverSetup jack;
   jack.devices = {vqtest::Device(0, "system", true)};
   jack.threaded = true;
   devices.drivers["jack"] = jack;

@@ -60,7 +60,7 @@ TEST(AppWrapper, RunsAFrameworkPlugInThroughTheHost)
 {
   CallLog log;
   FakeDeviceLayer devices(log);
-  FakeDriverSpec jack;
+  FakeDriverSetup jack;
   jack.devices = {Device(0, "system", true, {48000})};
   jack.openedFrames = 100;
   devices.drivers["jack"] = jack;
