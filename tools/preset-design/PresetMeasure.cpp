@@ -2,6 +2,7 @@
 #include "PresetMeasure.h"
 
 #include "engine.h"
+#include "fft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,36 +19,6 @@ constexpr int kFft = 1024;
 constexpr int kHop = 512;
 constexpr int kEnvelopeWindow = kRenderRate / 200; // 5 ms
 
-void Fft(std::vector<std::complex<double>>& a)
-{
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i)
-  {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1)
-      j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1)
-  {
-    const double angle = -2 * std::numbers::pi / static_cast<double>(len);
-    const std::complex<double> step(std::cos(angle), std::sin(angle));
-    for (size_t i = 0; i < n; i += len)
-    {
-      std::complex<double> w(1);
-      for (size_t k = 0; k < len / 2; ++k)
-      {
-        const auto u = a[i + k];
-        const auto v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= step;
-      }
-    }
-  }
-}
-
 // Power spectrum (bins 0 to kFft/2) of the mono mix of the frame starting at `start`, Hann-windowed.
 std::vector<double> FramePower(const StereoRender& r, size_t start)
 {
@@ -59,7 +30,7 @@ std::vector<double> FramePower(const StereoRender& r, size_t start)
     const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / kFft);
     a[i] = x * w;
   }
-  Fft(a);
+  vqtools::fft_in_place(a);
   std::vector<double> p(kFft / 2 + 1);
   for (int k = 0; k <= kFft / 2; ++k)
     p[k] = std::norm(a[k]);

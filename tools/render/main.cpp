@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "spectrum.h"
+#include "frequency_peaks.h"
 #include "wav_writer.h"
 
 namespace

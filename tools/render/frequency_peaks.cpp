@@ -1,4 +1,6 @@
-#include "spectrum.h"
+#include "frequency_peaks.h"
+
+#include "fft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,41 +9,6 @@
 
 namespace vqrender
 {
-
-namespace
-{
-
-void fft(std::vector<std::complex<double>>& a)
-{
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i)
-  {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1)
-      j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1)
-  {
-    const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
-    const std::complex<double> step(std::cos(angle), std::sin(angle));
-    for (size_t i = 0; i < n; i += len)
-    {
-      std::complex<double> w(1.0, 0.0);
-      for (size_t k = 0; k < len / 2; ++k)
-      {
-        const std::complex<double> u = a[i + k];
-        const std::complex<double> v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= step;
-      }
-    }
-  }
-}
-
-} // namespace
 
 std::vector<Peak> strongest_peaks(const std::vector<double>& samples, size_t start, double rate, size_t count)
 {
@@ -57,7 +24,7 @@ std::vector<Peak> strongest_peaks(const std::vector<double>& samples, size_t sta
         0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
     a[i] = samples[start + i] * w;
   }
-  fft(a);
+  vqtools::fft_in_place(a);
   std::vector<double> mag(n / 2);
   for (size_t i = 0; i < n / 2; ++i)
     mag[i] = std::abs(a[i]) + 1e-30;

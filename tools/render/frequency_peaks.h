@@ -1,4 +1,4 @@
-// A magnitude spectrum of one channel and its strongest peaks, for checking what a render contains.
+// The magnitude spectrum of one channel and its strongest peaks, for checking what a render contains.
 #pragma once
 
 #include <cstddef>
