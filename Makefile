@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test setup configure build test-sanitize clean
+.PHONY: run test setup configure build test-sanitize test-threads clean
 
 run: setup build
 	./tools/run-app.sh $(BUILD)
@@ -27,5 +27,11 @@ test-sanitize: setup
 	cmake --build $(BUILD)-asan -j $(JOBS) --target vq_sanitize_tests
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) -L sanitize --timeout 900
 
+# The thread sanitizer over the tests that drive the plug-in and its queues from several threads.
+test-threads: setup
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=thread $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-tsan -j $(JOBS) --target vq_thread_tests
+	cd $(BUILD)-tsan && ctest --output-on-failure -j $(JOBS) -L threads --timeout 900
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
