@@ -127,11 +127,11 @@ TEST(PresetMeasure, ClippedNonFiniteAndSilentRenders)
 
 TEST(PresetMeasure, SpectrogramPutsASineInItsBand)
 {
-  const auto spec = Spectrogram(DecayingSine(1000, 0, 1.0), 8, 64);
-  ASSERT_EQ(spec.size(), 8u);
+  const auto gram = Spectrogram(DecayingSine(1000, 0, 1.0), 8, 64);
+  ASSERT_EQ(gram.size(), 8u);
   // Bands are logarithmic from 40 Hz to 20 kHz: 1 kHz falls in band 64 * ln(25) / ln(500).
   const int expected = static_cast<int>(64 * std::log(1000.0 / 40) / std::log(20000.0 / 40));
-  for (const auto& column : spec)
+  for (const auto& column : gram)
   {
     const int loudest = static_cast<int>(std::max_element(column.begin(), column.end()) - column.begin());
     EXPECT_NEAR(loudest, expected, 1);

@@ -64,9 +64,9 @@ void DrawTile(RgbImage& sheet, int tile, const StereoRender& render)
 {
   const int x0 = kGap + (tile % kColumns) * (kTileWidth + kGap);
   const int y0 = kGap + (tile / kColumns) * (kTileHeight + kGap);
-  const auto spec = Spectrogram(render, kTileWidth, kTileHeight);
+  const auto gram = Spectrogram(render, kTileWidth, kTileHeight);
   double top = -1e9;
-  for (const auto& col : spec)
+  for (const auto& col : gram)
     for (double v : col)
       top = std::fmax(top, v);
   for (int x = 0; x < kTileWidth; ++x)
@@ -74,7 +74,7 @@ void DrawTile(RgbImage& sheet, int tile, const StereoRender& render)
     for (int b = 0; b < kTileHeight; ++b)
     {
       uint8_t rgb[3];
-      HeatColour((spec[x][b] - (top - kRangeDb)) / kRangeDb, rgb);
+      HeatColour((gram[x][b] - (top - kRangeDb)) / kRangeDb, rgb);
       sheet.Set(x0 + x, y0 + kTileHeight - 1 - b, rgb[0], rgb[1], rgb[2]);
     }
   }
