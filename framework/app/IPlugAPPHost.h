@@ -5,8 +5,9 @@
 #include "AppPlugin.h"
 #include "AppSettings.h"
 #include "DeviceLayer.h"
+#include "IPlugConstants.h"
+#include "IPlugQueue.h"
 #include "SliceLoop.h"
-#include "SpscQueue.h"
 
 #include <atomic>
 #include <chrono>
@@ -35,8 +36,6 @@ using AppPluginFactory = std::function<std::unique_ptr<AppPlugin>(IPlugAPPHost& 
 class IPlugAPPHost final : private AudioStreamCallback, private SliceTarget
 {
 public:
-  static constexpr size_t kMidiQueueSize = 32;
-
   // Creates the plug-in through `factory`. [ui-thread]
   IPlugAPPHost(DeviceLayer& devices, AppHostOptions options, const AppPluginFactory& factory);
   // Ends audio and MIDI, then deletes the plug-in last. [ui-thread]
@@ -94,7 +93,7 @@ private:
   int mBufferFrames = 0;
   int mPluginChannels = 0;
 
-  SpscQueue<AppMidiMessage, kMidiQueueSize> mMidiFromInput;
+  IPlugQueue<AppMidiMessage, kMidiFromDeviceQueueSize> mMidiFromInput;
   std::atomic<bool> mExiting{false};
   std::atomic<bool> mEnding{false};
   std::atomic<bool> mLastBufferDelivered{false};
