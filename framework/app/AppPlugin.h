@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "MidiMessage.h"
+
 namespace iplug
 {
 
@@ -30,6 +32,9 @@ public:
   virtual int NumOutputChannels() const = 0;
   // [audio-thread] No allocation, lock or I/O.
   virtual void ProcessMidi(const AppMidiMessage& msg) = 0;
+  // One system-exclusive message from the MIDI input, at the start of the next slice. [audio-thread] No
+  // allocation, lock or I/O.
+  virtual void ProcessSysEx(const SysExData& data) = 0;
   // Fills NumOutputChannels() arrays of `nFrames` doubles. [audio-thread] No allocation, lock or I/O.
   virtual void ProcessSlice(double** outputs, int nFrames) = 0;
 };

@@ -51,6 +51,11 @@ void IPlugAPP::ProcessMidi(const AppMidiMessage& msg)
   mPlug->EnqueueMidiFromDevice(m);
 }
 
+void IPlugAPP::ProcessSysEx(const SysExData& data)
+{
+  mPlug->EnqueueSysExFromDevice(data);
+}
+
 void IPlugAPP::ProcessSlice(double** outputs, int nFrames)
 {
   mPlug->ProcessBlock(outputs, mPlug->NOutChannels(), nFrames);

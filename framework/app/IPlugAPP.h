@@ -33,6 +33,7 @@ public:
   void SetProcessingSetup(double sampleRate, int blockSize) override;
   int NumOutputChannels() const override;
   void ProcessMidi(const AppMidiMessage& msg) override;
+  void ProcessSysEx(const SysExData& data) override;
   void ProcessSlice(double** outputs, int nFrames) override;
 
 private:

@@ -271,7 +271,18 @@ void IPlugAPPHost::WaitForLastBuffer()
 
 void IPlugAPPHost::QueueMidi(const unsigned char* bytes, size_t size)
 {
-  if (mExiting.load(std::memory_order_acquire) || size == 0 || size > 3 || bytes[0] < 0x80) return;
+  if (mExiting.load(std::memory_order_acquire) || size == 0 || bytes[0] < 0x80) return;
+  if (bytes[0] == 0xF0)
+  {
+    // A system-exclusive message longer than a record holds is dropped whole, never cut.
+    if (size > static_cast<size_t>(kMaxSysExBytes)) return;
+    SysExData data;
+    data.mSize = static_cast<int32_t>(size);
+    std::copy(bytes, bytes + size, data.mData);
+    mSysExFromInput.Push(data);
+    return;
+  }
+  if (size > 3) return;
   AppMidiMessage msg;
   msg.status = bytes[0];
   msg.data1 = size > 1 ? bytes[1] : 0;
@@ -312,6 +323,9 @@ void IPlugAPPHost::BeforeSlice()
   AppMidiMessage msg;
   while (mMidiFromInput.Pop(msg))
     mPlugin->ProcessMidi(msg);
+  SysExData data;
+  while (mSysExFromInput.Pop(data))
+    mPlugin->ProcessSysEx(data);
 }
 
 void IPlugAPPHost::RenderSlice(double** outputs, int, int nFrames)

@@ -58,8 +58,9 @@ public:
   const std::string& DriverName() const { return mDriverName; }
   const std::string& DeviceName() const { return mDeviceName; }
 
-  // Queues one incoming MIDI message for the audio thread. [midi-thread] Drops it when the queue is full or
-  // the host is shutting down.
+  // Queues one incoming MIDI message for the audio thread: short messages and system-exclusive ones (up to
+  // 512 bytes) in queues of their own. [midi-thread] Drops it when its queue is full or the host is shutting
+  // down.
   void QueueMidi(const unsigned char* bytes, size_t size);
 
 private:
@@ -94,6 +95,7 @@ private:
   int mPluginChannels = 0;
 
   IPlugQueue<AppMidiMessage, kMidiFromDeviceQueueSize> mMidiFromInput;
+  IPlugQueue<SysExData, kSysExFromDeviceQueueSize> mSysExFromInput;
   std::atomic<bool> mExiting{false};
   std::atomic<bool> mEnding{false};
   std::atomic<bool> mLastBufferDelivered{false};

@@ -227,6 +227,8 @@ public:
   {
     mHandler = handler;
     mUserData = userData;
+    // System-exclusive messages pass; timing clock and active sensing stay filtered.
+    mIn->ignoreTypes(false, true, true);
     mIn->setCallback(&RtMidiInput::Callback, this);
   }
 

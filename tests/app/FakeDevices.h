@@ -320,6 +320,10 @@ public:
     std::snprintf(text, sizeof(text), "midi %02X %d %d", msg.status, msg.data1, msg.data2);
     mAudioLog.Add(text);
   }
+  void ProcessSysEx(const iplug::SysExData& data) override
+  {
+    mAudioLog.Add("sysex " + std::to_string(data.mSize) + " " + std::to_string(data.mData[data.mSize - 2]));
+  }
   void ProcessSlice(double** outputs, int nFrames) override
   {
     mAudioLog.Add("slice " + std::to_string(nFrames));

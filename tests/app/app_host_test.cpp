@@ -236,11 +236,11 @@ TEST_F(HostFixture, DrainsQueuedMidiBeforeEachSliceWithALimitOf32)
   ASSERT_NE(midi, nullptr);
   midi->Send({0x90, 36, 100});
   midi->Send({0x80, 36, 0});
-  midi->Send({0xF0, 1, 2, 3, 0xF7}); // system exclusive is not a short message
+  midi->Send({0xF0, 1, 2, 3, 0xF7}); // system exclusive takes its own queue
   midi->Send({0x40});                // a stray data byte
   devices.lastDriver->Deliver();
   EXPECT_THAT(audioLog.Calls(),
-              ElementsAre("midi 90 36 100", "midi 80 36 0", "slice 64", "slice 64", "slice 22"));
+              ElementsAre("midi 90 36 100", "midi 80 36 0", "sysex 5 3", "slice 64", "slice 64", "slice 22"));
 
   // Messages arriving between slices wait for the next slice, never the middle of one.
   audioLog.Clear();
@@ -251,6 +251,23 @@ TEST_F(HostFixture, DrainsQueuedMidiBeforeEachSliceWithALimitOf32)
   ASSERT_EQ(calls.size(), 33u) << "a full queue drops what does not fit";
   EXPECT_EQ(calls[31], "midi 99 31 1");
   EXPECT_EQ(calls[32], "slice 64");
+}
+
+TEST_F(HostFixture, QueuesUpToFourSystemExclusiveMessagesOfAtMost512Bytes)
+{
+  Start(std::chrono::milliseconds(10));
+  FakeMidiInput* midi = devices.lastMidiIn;
+  ASSERT_NE(midi, nullptr);
+  std::vector<unsigned char> longest(512, 0x11), tooLong(513, 0x22);
+  longest.front() = tooLong.front() = 0xF0;
+  longest.back() = tooLong.back() = 0xF7;
+  midi->Send(tooLong); // dropped whole rather than cut
+  midi->Send(longest);
+  for (unsigned char i = 0; i < 5; ++i)
+    midi->Send({0xF0, 0x7D, i, 0xF7});
+  devices.lastDriver->Deliver(64);
+  EXPECT_THAT(audioLog.Calls(),
+              ElementsAre("sysex 512 17", "sysex 4 0", "sysex 4 1", "sysex 4 2", "slice 64"));
 }
 
 TEST_F(HostFixture, ChoosesDriverDeviceAndRateAndRewritesSettingsOnlyWhenNeeded)
