@@ -1,0 +1,29 @@
+// Installs the editor into a plug-in object: both deliverables hand these to SetEditorInstaller.
+#include "EditorInstall.h"
+
+#include "EditorLayout.h"
+#include "IGraphics.h"
+#include "VellacornQuillon.h"
+
+namespace
+{
+void Install(VellacornQuillon& plug, EditorLayoutOptions options)
+{
+  VellacornQuillon* p = &plug;
+  plug.SetEditorFunctions(
+      [p]() -> iplug::IEditor* { return MakeEditorGraphics(*p); },
+      [p, options](iplug::IEditor* editor)
+      { BuildEditorLayout(*p, dynamic_cast<iplug::igraphics::IGraphics*>(editor), options); });
+  // TODO controlGroupHook and presetBarHook, once the control groups and the preset bar land.
+}
+} // namespace
+
+void InstallEditor(VellacornQuillon& plug)
+{
+  Install(plug, EditorLayoutOptions{false});
+}
+
+void InstallVst3Editor(VellacornQuillon& plug)
+{
+  Install(plug, EditorLayoutOptions{true});
+}

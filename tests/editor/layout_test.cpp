@@ -1,0 +1,224 @@
+// The editor layout: tags and their parameters, drawing order, group switching, texture and rebuilds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EditorInstall.h"
+#include "EditorLayout.h"
+#include "GraphicsLog.h"
+#include "IControls.h"
+#include "IGraphics.h"
+#include "VellacornQuillon.h"
+
+using namespace iplug::igraphics;
+
+namespace
+{
+class LayoutTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    previousSink = SetGraphicsLogSink([this](const std::string& line) { log.push_back(line); });
+    plug.controlGroupHook = [this](VellacornQuillon::ControlGroup group, bool enabled)
+    { groupCalls.emplace_back(group, enabled); };
+  }
+  void TearDown() override { SetGraphicsLogSink(previousSink); }
+
+  IGraphics& Build(const EditorLayoutOptions& options = {})
+  {
+    BuildEditorLayout(plug, &g, options);
+    return g;
+  }
+
+  VellacornQuillon plug{iplug::InstanceInfo{}};
+  IGraphics g{&plug, kEditorWidth, kEditorHeight, 60, 1.f};
+  std::vector<std::string> log;
+  std::vector<std::pair<VellacornQuillon::ControlGroup, bool>> groupCalls;
+  GraphicsLogSink previousSink;
+};
+
+TEST_F(LayoutTest, EveryArtworkFileAndBackgroundLoadsWithoutComplaint)
+{
+  for (int scheme = 0; scheme < VellacornQuillon::kColorSchemeCount; ++scheme)
+  {
+    plug.colorSchemeIndex = scheme;
+    Build();
+  }
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(LayoutTest, TaggedControlsAreBoundToTheirParameters)
+{
+  Build();
+  const std::pair<int, int> cases[] = {
+      {kTagClickVolume, kParamClickVolume},
+      {kTagClickTone, kParamClickTone},
+      {kTagClickDecay, kParamClickDecay},
+      {kTagVovelTone, kParamVovelTone},
+      {kTagVovelEnv, kParamVovelEnv},
+      {kTagVovelAttack, kParamVovelAttack},
+      {kTagVovelDecay, kParamVovelDecay},
+      {kTagRingVol, kParamRingVol},
+      {kTagRingTone, kParamRingTone},
+      {kTagRingLength, kParamRingLength},
+      {kTagResonanceVol, kParamResonanceVol},
+      {kTagResonanceTone, kParamResonanceTone},
+      {kTagResonanceDecay, kParamResonanceDecay},
+      {kTagRingMod, kParamRingMod},
+      {kTagFilter, kParamFilter},
+      {kTagDrive, kParamDrive},
+      {kTagPitch, kParamPitch},
+  };
+  for (const auto& [tag, param] : cases)
+  {
+    IControl* control = g.GetControlWithTag(tag);
+    ASSERT_NE(control, nullptr) << tag;
+    EXPECT_EQ(control->GetParamIdx(), param) << tag;
+  }
+  IControl* volCaption = g.GetControlWithTag(kTagResonanceVolLabel);
+  ASSERT_NE(dynamic_cast<IVLabelControl*>(volCaption), nullptr);
+  EXPECT_EQ(volCaption->GetParamIdx(), kNoParameter);
+}
+
+TEST_F(LayoutTest, EveryParameterThatTheLayoutShowsHasAControl)
+{
+  Build();
+  std::vector<int> controlsPerParam(kNumParams, 0);
+  for (int i = 0; i < g.NControls(); ++i)
+  {
+    const int param = g.GetControl(i)->GetParamIdx();
+    if (param >= 0 && param < kNumParams) ++controlsPerParam[param];
+  }
+  // Knob, slider and switch parameters each have at least one control of their own.
+  const int shown[] = {kParamMetalAmpVolume,
+                       kParamMetalAmpDecay,
+                       kParamMetalAmpCurve,
+                       kParamMetalWidth,
+                       kParamMetalTone,
+                       kParamMetalMod,
+                       kParamMetalFilterFreq,
+                       kParamMetalFilterWidth,
+                       kParamMetalFilterEnvDepth,
+                       kParamNoiseVolume,
+                       kParamNoiseAmpDecay,
+                       kParamNoiseAmpEnvCurve,
+                       kParamNoiseStereoWidth,
+                       kParamNoiseFilterFreq,
+                       kParamNoiseFilterWidth,
+                       kParamNoiseFilterEnvDepth,
+                       kParamClickOnOff,
+                       kParamVovelOnOff,
+                       kParamRingOnOff,
+                       kParamResonanceOnOff,
+                       kParamRingModOnOff,
+                       kParamFilterOnOff,
+                       kParamDriveOnOff,
+                       kParamMasterVolume,
+                       kParamNoteIn};
+  for (int param : shown)
+    EXPECT_GE(controlsPerParam[param], 1) << param;
+}
+
+TEST_F(LayoutTest, StartsWithTheBackgroundAndEndsWithTwentyEightDisabledTextureTiles)
+{
+  Build();
+  ASSERT_GT(g.NControls(), 30);
+  EXPECT_NE(dynamic_cast<IVPanelControl*>(g.GetControl(0)), nullptr);
+  EXPECT_NE(dynamic_cast<ISVGControl*>(g.GetControl(1)), nullptr);
+  EXPECT_EQ(g.GetControl(1)->GetRECT().R, 1100.f);
+  const int first = g.NControls() - 28;
+  for (int i = 0; i < 28; ++i)
+  {
+    IControl* tile = g.GetControl(first + i);
+    ASSERT_NE(dynamic_cast<IBitmapControl*>(tile), nullptr) << i;
+    EXPECT_TRUE(tile->IsDisabled());
+    EXPECT_EQ(tile->GetRECT().L, float(400 * (i / 4))) << i;
+    EXPECT_EQ(tile->GetRECT().T, float(400 * (i % 4))) << i;
+  }
+  EXPECT_EQ(dynamic_cast<IBitmapControl*>(g.GetControl(first - 1)), nullptr);
+}
+
+TEST_F(LayoutTest, ClicksPassThroughTheTextureToTheControlBelow)
+{
+  Build();
+  const std::pair<int, std::pair<float, float>> cases[] = {
+      {kTagPitch, {1035.f, 550.f}}, {kTagClickVolume, {40.f, 530.f}}, {kTagFilter, {635.f, 490.f}}};
+  for (const auto& [tag, point] : cases)
+    EXPECT_EQ(g.GetMouseControl(point.first, point.second), g.GetControlWithTag(tag)) << tag;
+}
+
+TEST_F(LayoutTest, SwitchesTheEightGroupsFromTheCurrentValuesInOrder)
+{
+  using G = VellacornQuillon::ControlGroup;
+  for (int p : {kParamClickOnOff, kParamVovelOnOff, kParamRingOnOff, kParamResonanceOnOff, kParamRingModOnOff,
+                kParamFilterOnOff, kParamDriveOnOff})
+    plug.GetParam(p)->Set(0.0);
+  plug.GetParam(kParamVovelOnOff)->Set(1.0);
+  plug.GetParam(kParamNoteIn)->Set(1.0);
+  Build();
+  const std::vector<std::pair<G, bool>> expected = {
+      {G::kClick, false},   {G::kVovel, true},   {G::kRing, false},  {G::kResonance, false},
+      {G::kRingMod, false}, {G::kFilter, false}, {G::kDrive, false}, {G::kPitch, false},
+  };
+  EXPECT_EQ(groupCalls, expected);
+  EXPECT_EQ(plug.editor, &g);
+}
+
+TEST_F(LayoutTest, ARebuildReplacesEveryControlAndRestoresSizeAndScale)
+{
+  Build();
+  const int count = g.NControls();
+  g.Resize(kEditorWidth, kEditorHeight, 1.7f, false);
+  plug.colorSchemeIndex = 2;
+  Build();
+  EXPECT_EQ(g.NControls(), count);
+  EXPECT_FLOAT_EQ(g.GetDrawScale(), kEditorDrawScale);
+  EXPECT_EQ(g.GetBounds().R, 1100.f);
+  EXPECT_EQ(g.GetBounds().B, 640.f);
+  EXPECT_NE(g.GetCornerResizer(), nullptr);
+}
+
+TEST_F(LayoutTest, OnlyTheVst3EditorShowsTheTrademarkCaption)
+{
+  Build();
+  const int plain = g.NControls();
+  Build(EditorLayoutOptions{true});
+  ASSERT_EQ(g.NControls(), plain + 1);
+  bool found = false;
+  for (int i = 0; i < g.NControls(); ++i)
+  {
+    const IRECT& r = g.GetControl(i)->GetRECT();
+    if (r.L == 790.f && r.T == 630.f && r.R == 1090.f && r.B == 640.f) found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(LayoutTest, WithoutAGraphicsObjectTheEditorIsClearedAndNothingIsBuilt)
+{
+  plug.editor = &g;
+  BuildEditorLayout(plug, nullptr);
+  EXPECT_EQ(plug.editor, nullptr);
+  EXPECT_EQ(g.NControls(), 0);
+  EXPECT_TRUE(groupCalls.empty()); // no editor: the groups return at once
+}
+
+TEST(EditorInstallTest, TheInstalledEditorOpensLaidOutAndClosesCleanly)
+{
+  VellacornQuillon plug{iplug::InstanceInfo{}};
+  InstallEditor(plug);
+  ASSERT_TRUE(plug.HasEditorFunctions());
+  auto* first = dynamic_cast<IGraphics*>(plug.CreateUI());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(plug.editor, first);
+  EXPECT_NE(first->GetControlWithTag(kTagPitch), nullptr);
+  plug.CloseWindow();
+  EXPECT_EQ(plug.editor, nullptr);
+  auto* second = dynamic_cast<IGraphics*>(plug.CreateUI());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->GetControlWithTag(kTagPitch), nullptr);
+  plug.CloseWindow();
+}
+} // namespace
