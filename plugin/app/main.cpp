@@ -1,10 +1,15 @@
-// The standalone instrument: the framework's standalone host running one VellacornQuillon.
+// The standalone instrument: the framework's standalone host running one VellacornQuillon in its window.
 #include "AppMain.h"
+#include "EditorInstall.h"
+#include "EditorWindow.h"
 #include "IPlugAPP.h"
 #include "IPlugCreate.h"
+#include "VellacornQuillon.h"
 
 int main(int argc, char** argv)
 {
+  VellacornQuillon::SetEditorInstaller(&InstallEditor);
+
   iplug::AppDescription app;
   app.productName = "VellacornQuillon";
   app.version = VQ_VERSION;
@@ -14,5 +19,7 @@ int main(int argc, char** argv)
     iplug::InstanceInfo info{&host};
     return std::make_unique<iplug::IPlugAPP>(std::unique_ptr<iplug::IPlugProcessor>(CreatePlugin(info)));
   };
+  app.runMainLoop = [](iplug::IPlugAPPHost& host, iplug::SignalWatch& signals)
+  { RunEditorWindow(host, signals, "VellacornQuillon"); };
   return iplug::RunStandaloneApp(argc, argv, app);
 }
