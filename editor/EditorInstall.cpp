@@ -1,6 +1,7 @@
 // Installs the editor into a plug-in object: both deliverables hand these to SetEditorInstaller.
 #include "EditorInstall.h"
 
+#include "ControlGroups.h"
 #include "EditorLayout.h"
 #include "IGraphics.h"
 #include "VellacornQuillon.h"
@@ -14,7 +15,8 @@ void Install(VellacornQuillon& plug, EditorLayoutOptions options)
       [p]() -> iplug::IEditor* { return MakeEditorGraphics(*p); },
       [p, options](iplug::IEditor* editor)
       { BuildEditorLayout(*p, dynamic_cast<iplug::igraphics::IGraphics*>(editor), options); });
-  // TODO controlGroupHook and presetBarHook, once the control groups and the preset bar land.
+  plug.controlGroupHook = MakeControlGroupHook(plug);
+  // TODO presetBarHook, once the preset bar lands.
 }
 } // namespace
 

@@ -9,7 +9,9 @@
 #include "VellacornKnob.h"
 #include "VellacornPanel.h"
 #include "VellacornQuillon.h"
+#include "VellacornSelector.h"
 #include "VellacornSlider.h"
+#include "VellacornTriggerButton.h"
 
 using namespace iplug::igraphics;
 
@@ -161,6 +163,14 @@ public:
   {
     g.AttachControl(new ISVGSwitchControl(r, {Art(off), Art(on)}, param, nullptr));
   }
+  void Selector(const IRECT& r, int param, int items, bool light, int tag = kNoTag)
+  {
+    g.AttachControl(new VellacornSelector(r, Art(light ? "buttonLeftLight.svg" : "buttonLeft.svg"),
+                                          Art(light ? "buttonRightLight.svg" : "buttonRight.svg"), &plug,
+                                          param, items, " ", light ? styles.lightCaption : styles.caption,
+                                          false),
+                    tag);
+  }
   // A bottom section's header: panel, name and its light on/off switch centred under the name.
   void SwitchHeader(float x0, float x1, const char* name, int onOffParam)
   {
@@ -187,7 +197,7 @@ void AttachMetal(LayoutBuilder& b)
 {
   b.Box(IRECT{10, 10, 280, 50});
   b.Header(IRECT{10, 10, 280, 50}, "metal");
-  // TODO selector (30, 60, 260, 80) kParamMetalType, 6 items, caption style, once the selector lands.
+  b.Selector(IRECT{30, 60, 260, 80}, kParamMetalType, 6, false);
   // TODO decay-envelope graph (30, 100, 260, 180) decay 2, volume 1, curve 3, once the graph lands.
   b.Picture(IRECT{60, 200, 80, 330}, "slider_connector.svg");
   b.Picture(IRECT{210, 200, 230, 330}, "slider_connector.svg");
@@ -224,7 +234,7 @@ void AttachNoise(LayoutBuilder& b)
 {
   b.Box(IRECT{430, 10, 640, 50});
   b.Header(IRECT{430, 10, 640, 50}, "noise");
-  // TODO selector (470, 60, 600, 80) kParamNoiseType, 7 items, caption style, once the selector lands.
+  b.Selector(IRECT{470, 60, 600, 80}, kParamNoiseType, 7, false);
   // TODO decay-envelope graph (470, 100, 600, 180) decay 12, volume 11, curve 13, once the graph lands.
   b.Picture(IRECT{500, 200, 520, 330}, "slider_connector.svg");
   b.Caption(IRECT{470, 320, 510, 360}, "vol");
@@ -240,7 +250,7 @@ void AttachNoise(LayoutBuilder& b)
 void AttachClick(LayoutBuilder& b)
 {
   b.SwitchHeader(10, 120, "click", kParamClickOnOff);
-  // TODO selector (20, 440, 110, 460) kParamClickType, 3 items, tag kTagClickType, once the selector lands.
+  b.Selector(IRECT{20, 440, 110, 460}, kParamClickType, 3, false, kTagClickType);
   b.Slider(IRECT{20, 470, 60, 590}, kParamClickVolume, kTagClickVolume);
   b.Caption(IRECT{20, 590, 60, 630}, "vol");
   b.SmallKnob(IRECT{70, 470, 110, 510}, kParamClickTone, kTagClickTone);
@@ -252,7 +262,7 @@ void AttachClick(LayoutBuilder& b)
 void AttachVovel(LayoutBuilder& b)
 {
   b.SwitchHeader(130, 240, "vovel", kParamVovelOnOff);
-  // TODO selector (140, 440, 230, 460) kParamVovelType, 4 items, tag kTagVovelType, once the selector lands.
+  b.Selector(IRECT{140, 440, 230, 460}, kParamVovelType, 4, false, kTagVovelType);
   b.SmallKnob(IRECT{140, 470, 180, 510}, kParamVovelTone, kTagVovelTone);
   b.Caption(IRECT{140, 510, 180, 550}, "tone");
   b.SmallKnob(IRECT{140, 550, 180, 590}, kParamVovelEnv, kTagVovelEnv);
@@ -266,7 +276,7 @@ void AttachVovel(LayoutBuilder& b)
 void AttachRing(LayoutBuilder& b)
 {
   b.SwitchHeader(250, 360, "ring", kParamRingOnOff);
-  // TODO selector (260, 440, 350, 460) kParamRingType, 4 items, tag kTagRingType, once the selector lands.
+  b.Selector(IRECT{260, 440, 350, 460}, kParamRingType, 4, false, kTagRingType);
   b.Slider(IRECT{260, 470, 300, 590}, kParamRingVol, kTagRingVol);
   b.Caption(IRECT{260, 590, 300, 630}, "vol");
   b.SmallKnob(IRECT{310, 470, 350, 510}, kParamRingTone, kTagRingTone);
@@ -278,7 +288,7 @@ void AttachRing(LayoutBuilder& b)
 void AttachResonance(LayoutBuilder& b)
 {
   b.SwitchHeader(370, 480, "resonance", kParamResonanceOnOff);
-  // TODO selector (380, 440, 470, 460) kParamResonanceType, 4 items, tag kTagResonanceType.
+  b.Selector(IRECT{380, 440, 470, 460}, kParamResonanceType, 4, false, kTagResonanceType);
   b.Slider(IRECT{380, 470, 420, 590}, kParamResonanceVol, kTagResonanceVol);
   b.Caption(IRECT{380, 590, 420, 630}, "vol", kTagResonanceVolLabel);
   b.SmallKnob(IRECT{430, 470, 470, 510}, kParamResonanceTone, kTagResonanceTone);
@@ -315,10 +325,13 @@ void AttachRightColumn(LayoutBuilder& b, const EditorLayoutOptions& options)
   // TODO preset bar (810, 235, 1070, 255), preset bar style, tag kTagPresetBar, once the preset bar lands.
   b.Box(IRECT{790, 280, 1090, 360});
   b.LightCaption(IRECT{790, 290, 1090, 310}, "note velocity mapping");
-  // TODO velocity selector (860, 325, 1020, 345) kParamVelocity, 6 items, light caption style.
+  b.Selector(IRECT{860, 325, 1020, 345}, kParamVelocity, 6, true);
   b.Box(IRECT{790, 370, 910, 450});
   b.LightCaption(IRECT{790, 380, 910, 400}, "trigger");
-  // TODO trigger button (830, 405, 870, 445) "drum_on.svg", "drum_off.svg", once the button lands.
+  VellacornQuillon* plug = &b.plug;
+  b.g.AttachControl(new VellacornTriggerButton(
+      IRECT{830, 405, 870, 445}, [plug](IControl*) { plug->TriggerPress(); },
+      [plug](IControl*) { plug->TriggerRelease(); }, b.Art("drum_on.svg"), b.Art("drum_off.svg")));
   b.Box(IRECT{920, 370, 1090, 450});
   b.LightCaption(IRECT{920, 380, 1090, 400}, "color scheme");
   // TODO colour selector (945, 415, 1065, 435), light caption style, once the selector lands.

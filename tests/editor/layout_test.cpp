@@ -54,6 +54,10 @@ TEST_F(LayoutTest, TaggedControlsAreBoundToTheirParameters)
 {
   Build();
   const std::pair<int, int> cases[] = {
+      {kTagClickType, kParamClickType},
+      {kTagVovelType, kParamVovelType},
+      {kTagRingType, kParamRingType},
+      {kTagResonanceType, kParamResonanceType},
       {kTagClickVolume, kParamClickVolume},
       {kTagClickTone, kParamClickTone},
       {kTagClickDecay, kParamClickDecay},
@@ -93,7 +97,10 @@ TEST_F(LayoutTest, EveryParameterThatTheLayoutShowsHasAControl)
     if (param >= 0 && param < kNumParams) ++controlsPerParam[param];
   }
   // Knob, slider and switch parameters each have at least one control of their own.
-  const int shown[] = {kParamMetalAmpVolume,
+  const int shown[] = {kParamMetalType,
+                       kParamNoiseType,
+                       kParamVelocity,
+                       kParamMetalAmpVolume,
                        kParamMetalAmpDecay,
                        kParamMetalAmpCurve,
                        kParamMetalWidth,
@@ -219,6 +226,57 @@ TEST(EditorInstallTest, TheInstalledEditorOpensLaidOutAndClosesCleanly)
   auto* second = dynamic_cast<IGraphics*>(plug.CreateUI());
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second->GetControlWithTag(kTagPitch), nullptr);
+  plug.CloseWindow();
+}
+TEST(EditorInstallTest, SectionSwitchesDisableTheirGroupsAndLeaveSwitchesAndCaptionsEnabled)
+{
+  VellacornQuillon plug{iplug::InstanceInfo{}};
+  for (int p : {kParamClickOnOff, kParamVovelOnOff, kParamRingOnOff, kParamResonanceOnOff, kParamRingModOnOff,
+                kParamFilterOnOff, kParamDriveOnOff})
+    plug.GetParam(p)->Set(0.0);
+  plug.GetParam(kParamNoteIn)->Set(1.0);
+  InstallEditor(plug);
+  auto* g = dynamic_cast<IGraphics*>(plug.CreateUI());
+  ASSERT_NE(g, nullptr);
+
+  const int grouped[] = {
+      kTagClickVolume,    kTagClickTone, kTagClickDecay, kTagVovelTone,  kTagVovelEnv,     kTagVovelAttack,
+      kTagVovelDecay,     kTagRingVol,   kTagRingTone,   kTagRingLength, kTagResonanceVol, kTagResonanceTone,
+      kTagResonanceDecay, kTagRingMod,   kTagFilter,     kTagDrive,      kTagPitch};
+  for (int tag : grouped)
+    EXPECT_TRUE(g->GetControlWithTag(tag)->IsDisabled()) << tag;
+  // A selector keeps its own flag and disables its arrows, which follow it in the list.
+  auto arrowsDisabled = [g](int tag)
+  {
+    int at = 0;
+    while (g->GetControl(at) != g->GetControlWithTag(tag))
+      ++at;
+    int disabled = 0;
+    for (int i = at + 1; i <= at + 4 && i < g->NControls(); ++i)
+      disabled += g->GetControl(i)->IsDisabled();
+    return disabled;
+  };
+  for (int tag : {kTagClickType, kTagVovelType, kTagRingType, kTagResonanceType})
+    EXPECT_EQ(arrowsDisabled(tag), 2) << tag;
+  EXPECT_FALSE(g->GetControlWithTag(kTagResonanceVolLabel)->IsDisabled());
+  for (int i = 0; i < g->NControls(); ++i)
+  {
+    IControl* c = g->GetControl(i);
+    const int p = c->GetParamIdx();
+    if (p == kParamClickOnOff || p == kParamNoteIn || p == kParamMasterVolume || p == kParamVelocity ||
+        dynamic_cast<IVLabelControl*>(c))
+    {
+      EXPECT_FALSE(c->IsDisabled()) << i;
+    }
+  }
+
+  // A section switched on from the editor enables its group alone.
+  plug.GetParam(kParamRingOnOff)->Set(1.0);
+  plug.OnParamChange(kParamRingOnOff, iplug::kSourceUI, -1);
+  for (int tag : {kTagRingVol, kTagRingTone, kTagRingLength})
+    EXPECT_FALSE(g->GetControlWithTag(tag)->IsDisabled()) << tag;
+  EXPECT_EQ(arrowsDisabled(kTagRingType), 0);
+  EXPECT_TRUE(g->GetControlWithTag(kTagClickVolume)->IsDisabled());
   plug.CloseWindow();
 }
 } // namespace
