@@ -1,5 +1,6 @@
 // The module's exports: the class factory and the entry and exit calls hosts make around loading.
 #include "ClassInfo.h"
+#include "EditorInstall.h"
 #include "IPlugVST3.h"
 #include "VellacornQuillon.h"
 #include "Vst3Factory.h"
@@ -22,6 +23,7 @@ vst3::FUnknown* CreateVst3Instance(void* /*context*/)
 {
   static std::mutex creationLock;
   std::lock_guard<std::mutex> lock(creationLock);
+  VellacornQuillon::SetEditorInstaller(&InstallVst3Editor);
   auto plugin = std::make_unique<VellacornQuillon>(iplug::InstanceInfo{});
   auto* wrapper = new iplug::IPlugVST3(std::move(plugin));
   return static_cast<vst3::IAudioProcessor*>(wrapper);

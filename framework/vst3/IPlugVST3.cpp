@@ -1,5 +1,6 @@
 #include "IPlugVST3.h"
 
+#include "Vst3EditorView.h"
 #include "Vst3Strings.h"
 
 #include <algorithm>
@@ -648,9 +649,10 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler)
   return kResultOk;
 }
 
-IPlugView* IPlugVST3::createView(FIDString)
+IPlugView* IPlugVST3::createView(FIDString name)
 {
-  return nullptr;
+  if (name == nullptr || std::strcmp(name, "editor") != 0 || !mPlugin->HasEditorFunctions()) return nullptr;
+  return new Vst3EditorView(*mPlugin, static_cast<IEditController*>(this));
 }
 
 // ---- IUnitInfo ----
