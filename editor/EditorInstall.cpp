@@ -4,6 +4,7 @@
 #include "ControlGroups.h"
 #include "EditorLayout.h"
 #include "IGraphics.h"
+#include "PresetManagerControl.h"
 #include "VellacornQuillon.h"
 
 namespace
@@ -16,7 +17,7 @@ void Install(VellacornQuillon& plug, EditorLayoutOptions options)
       [p, options](iplug::IEditor* editor)
       { BuildEditorLayout(*p, dynamic_cast<iplug::igraphics::IGraphics*>(editor), options); });
   plug.controlGroupHook = MakeControlGroupHook(plug);
-  // TODO presetBarHook, once the preset bar lands.
+  InstallPresetBarHook(plug);
 }
 } // namespace
 

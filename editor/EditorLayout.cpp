@@ -4,10 +4,16 @@
 #include <map>
 #include <string>
 
+#include "ColorSchemes.h"
+#include "DecayEnvControl.h"
+#include "FilterGraphControl.h"
 #include "IControls.h"
 #include "IGraphics.h"
+#include "PresetManagerControl.h"
+#include "VellacornColorSelector.h"
 #include "VellacornKnob.h"
 #include "VellacornPanel.h"
+#include "VellacornPresetPopup.h"
 #include "VellacornQuillon.h"
 #include "VellacornSelector.h"
 #include "VellacornSlider.h"
@@ -68,18 +74,6 @@ constexpr ArtworkRow kArtwork[] = {
     {"connector_horizontal.svg", Tint::kBlack},
 };
 
-constexpr const char* kBackgrounds[] = {
-    "colorscheme_sunset_bg.svg", "colorscheme_lime_bg.svg", "colorscheme_gold_bg.svg",
-    "colorscheme_ocean_bg.svg",  "colorscheme_tan_bg.svg",  "colorscheme_tequila_sunrise_bg.svg",
-};
-
-// A hand-edited scheme file may hold any number: such an index gets the ocean background.
-const char* SchemeBackground(int colorSchemeIndex)
-{
-  if (colorSchemeIndex < 0 || colorSchemeIndex >= int(std::size(kBackgrounds))) return kBackgrounds[3];
-  return kBackgrounds[colorSchemeIndex];
-}
-
 IText CenteredText(float size, IColor color)
 {
   return IText(size, color, "Nunito", EAlign::Center, EVAlign::Middle);
@@ -131,7 +125,7 @@ public:
       IGraphics::TintSVG(svg, row.tint == Tint::kBlack ? kBlack : kLight);
       art[row.name] = svg;
     }
-    background = g.LoadSVG(SchemeBackground(colorSchemeIndex), "px", 72.f);
+    background = g.LoadSVG(ColorSchemeBackground(colorSchemeIndex), "px", 72.f);
   }
 
   const ISVG& Art(const char* name) { return art[name]; }
@@ -171,6 +165,16 @@ public:
                                           false),
                     tag);
   }
+  void DecayGraph(const IRECT& r, int decay, int volume, int curve)
+  {
+    g.AttachControl(new DecayEnvControl(r, kBlack, plug.GetParam(decay), plug.GetParam(volume),
+                                        plug.GetParam(curve), decay, volume, curve));
+  }
+  void FilterGraph(const IRECT& r, int freq, int width)
+  {
+    g.AttachControl(
+        new FilterGraphControl(r, kBlack, plug.GetParam(freq), plug.GetParam(width), freq, width));
+  }
   // A bottom section's header: panel, name and its light on/off switch centred under the name.
   void SwitchHeader(float x0, float x1, const char* name, int onOffParam)
   {
@@ -198,7 +202,7 @@ void AttachMetal(LayoutBuilder& b)
   b.Box(IRECT{10, 10, 280, 50});
   b.Header(IRECT{10, 10, 280, 50}, "metal");
   b.Selector(IRECT{30, 60, 260, 80}, kParamMetalType, 6, false);
-  // TODO decay-envelope graph (30, 100, 260, 180) decay 2, volume 1, curve 3, once the graph lands.
+  b.DecayGraph(IRECT{30, 100, 260, 180}, kParamMetalAmpDecay, kParamMetalAmpVolume, kParamMetalAmpCurve);
   b.Picture(IRECT{60, 200, 80, 330}, "slider_connector.svg");
   b.Picture(IRECT{210, 200, 230, 330}, "slider_connector.svg");
   b.Slider(IRECT{30, 200, 70, 320}, kParamMetalAmpVolume);
@@ -221,7 +225,7 @@ void AttachFilter(LayoutBuilder& b, float x0, int freqParam, int widthParam, int
 {
   b.Box(IRECT{x0, 10, x0 + 130, 50});
   b.Header(IRECT{x0, 10, x0 + 130, 50}, "filter");
-  // TODO filter graph (x0 + 20, 100, x0 + 110, 180) on freqParam and widthParam, once the graph lands.
+  b.FilterGraph(IRECT{x0 + 20, 100, x0 + 110, 180}, freqParam, widthParam);
   b.Caption(IRECT{x0 + 20, 320, x0 + 60, 360}, "freq");
   b.Slider(IRECT{x0 + 20, 200, x0 + 60, 320}, freqParam);
   b.SmallKnob(IRECT{x0 + 70, 200, x0 + 110, 240}, widthParam);
@@ -235,7 +239,7 @@ void AttachNoise(LayoutBuilder& b)
   b.Box(IRECT{430, 10, 640, 50});
   b.Header(IRECT{430, 10, 640, 50}, "noise");
   b.Selector(IRECT{470, 60, 600, 80}, kParamNoiseType, 7, false);
-  // TODO decay-envelope graph (470, 100, 600, 180) decay 12, volume 11, curve 13, once the graph lands.
+  b.DecayGraph(IRECT{470, 100, 600, 180}, kParamNoiseAmpDecay, kParamNoiseVolume, kParamNoiseAmpEnvCurve);
   b.Picture(IRECT{500, 200, 520, 330}, "slider_connector.svg");
   b.Caption(IRECT{470, 320, 510, 360}, "vol");
   b.Slider(IRECT{470, 200, 510, 320}, kParamNoiseVolume);
@@ -322,7 +326,9 @@ void AttachRightColumn(LayoutBuilder& b, const EditorLayoutOptions& options)
   b.Picture(IRECT{970, 10, 1090, 180}, "logo.svg");
   b.Box(IRECT{790, 190, 1090, 270});
   b.LightCaption(IRECT{790, 200, 1090, 220}, "preset");
-  // TODO preset bar (810, 235, 1070, 255), preset bar style, tag kTagPresetBar, once the preset bar lands.
+  b.g.AttachControl(new PresetManagerControl(IRECT{810, 235, 1070, 255}, b.Art("buttonLeftLight.svg"),
+                                             b.Art("buttonRightLight.svg"), b.plug, b.styles.presetBar),
+                    kTagPresetBar);
   b.Box(IRECT{790, 280, 1090, 360});
   b.LightCaption(IRECT{790, 290, 1090, 310}, "note velocity mapping");
   b.Selector(IRECT{860, 325, 1020, 345}, kParamVelocity, 6, true);
@@ -334,7 +340,8 @@ void AttachRightColumn(LayoutBuilder& b, const EditorLayoutOptions& options)
       [plug](IControl*) { plug->TriggerRelease(); }, b.Art("drum_on.svg"), b.Art("drum_off.svg")));
   b.Box(IRECT{920, 370, 1090, 450});
   b.LightCaption(IRECT{920, 380, 1090, 400}, "color scheme");
-  // TODO colour selector (945, 415, 1065, 435), light caption style, once the selector lands.
+  b.g.AttachControl(new VellacornColorSelector(IRECT{945, 415, 1065, 435}, b.Art("buttonLeftLight.svg"),
+                                               b.Art("buttonRightLight.svg"), b.plug, b.styles.lightCaption));
   b.Box(IRECT{790, 460, 1090, 630});
   b.LightCaption(IRECT{790, 470, 1090, 490}, "base frequency");
   b.LightCaption(IRECT{810, 590, 930, 620}, "note in");
@@ -403,7 +410,9 @@ void BuildEditorLayout(VellacornQuillon& plug, IGraphics* graphics, const Editor
     AttachRightColumn(b, options);
 
     g.AttachCornerResizer(new ICornerResizerControl(g.GetBounds(), 20), EUIResizerMode::Scale);
-    // TODO preset popup over the editor bounds, tag kTagPresetPopup, closed, once the popup lands.
+    if (auto* popup = dynamic_cast<VellacornPresetPopup*>(
+            g.AttachControl(new VellacornPresetPopup(IRECT{0, 0, 1100, 640}, plug), kTagPresetPopup)))
+      popup->ClosePopup();
     AttachTexture(b);
   }
 

@@ -10,6 +10,8 @@
 #include "GraphicsLog.h"
 #include "IControls.h"
 #include "IGraphics.h"
+#include "PresetManagerControl.h"
+#include "VellacornPresetPopup.h"
 #include "VellacornQuillon.h"
 
 using namespace iplug::igraphics;
@@ -146,6 +148,45 @@ TEST_F(LayoutTest, StartsWithTheBackgroundAndEndsWithTwentyEightDisabledTextureT
     EXPECT_EQ(tile->GetRECT().T, float(400 * (i % 4))) << i;
   }
   EXPECT_EQ(dynamic_cast<IBitmapControl*>(g.GetControl(first - 1)), nullptr);
+}
+
+TEST_F(LayoutTest, ThePopupStartsHiddenUnderTheTextureAndThePresetBarBearsItsTag)
+{
+  Build();
+  auto* popup = g.GetControlWithTag<VellacornPresetPopup>(kTagPresetPopup);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->IsHidden());
+  EXPECT_NE(g.GetControlWithTag<PresetManagerControl>(kTagPresetBar), nullptr);
+  int popupAt = 0;
+  while (g.GetControl(popupAt) != popup)
+    ++popupAt;
+  EXPECT_LT(popupAt, g.NControls() - 28);
+}
+
+TEST_F(LayoutTest, GraphsAreBoundToTheirParametersInOrder)
+{
+  Build();
+  struct Case
+  {
+    float x, y;
+    std::vector<int> params;
+  };
+  const Case cases[] = {
+      {100.f, 140.f, {kParamMetalAmpDecay, kParamMetalAmpVolume, kParamMetalAmpCurve}},
+      {350.f, 140.f, {kParamMetalFilterFreq, kParamMetalFilterWidth}},
+      {530.f, 140.f, {kParamNoiseAmpDecay, kParamNoiseVolume, kParamNoiseAmpEnvCurve}},
+      {710.f, 140.f, {kParamNoiseFilterFreq, kParamNoiseFilterWidth}},
+  };
+  for (const Case& c : cases)
+  {
+    IControl* graph = nullptr;
+    for (int i = 0; i < g.NControls(); ++i)
+      if (g.GetControl(i)->NVals() == int(c.params.size()) && g.GetControl(i)->GetRECT().Contains(c.x, c.y))
+        graph = g.GetControl(i);
+    ASSERT_NE(graph, nullptr) << c.x;
+    for (int v = 0; v < graph->NVals(); ++v)
+      EXPECT_EQ(graph->GetParamIdx(v), c.params[size_t(v)]) << c.x;
+  }
 }
 
 TEST_F(LayoutTest, ClicksPassThroughTheTextureToTheControlBelow)
