@@ -64,6 +64,7 @@ tresult Vst3EditorView::attached(void* parent, FIDString type)
     return kResultFalse;
   }
   mAttached = true;
+  getSize(&mReported);
 
   iplug::IEditor* editor = mDelegate.GetUI();
   void* runLoop = nullptr;
@@ -102,6 +103,7 @@ tresult Vst3EditorView::getSize(ViewRect* size)
   iplug::IEditor* editor = mDelegate.GetUI() ? mDelegate.GetUI() : mDelegate.CreateUI();
   if (editor == nullptr) return kResultFalse;
   *size = ViewRect{0, 0, editor->WindowWidth(), editor->WindowHeight()};
+  mReported = *size;
   return kResultOk;
 }
 
@@ -129,7 +131,15 @@ void Vst3EditorView::onFDIsSet(FileDescriptor)
 
 void Vst3EditorView::onTimer()
 {
-  if (iplug::IEditor* editor = mDelegate.GetUI()) editor->OnTimer();
+  iplug::IEditor* editor = mDelegate.GetUI();
+  if (!editor) return;
+  editor->OnTimer();
+  ViewRect now{0, 0, editor->WindowWidth(), editor->WindowHeight()};
+  if (mFrame && mAttached && (now.right != mReported.right || now.bottom != mReported.bottom))
+  {
+    mReported = now;
+    mFrame->resizeView(this, &now);
+  }
 }
 
 } // namespace vst3

@@ -40,7 +40,8 @@ public:
   tresult canResize() override { return kResultFalse; }
   tresult checkSizeConstraint(ViewRect* rect) override;
 
-  // IEventHandler, ITimerHandler: the host's run loop [ui-thread]
+  // IEventHandler, ITimerHandler: the host's run loop [ui-thread]. The timer also asks the frame to follow
+  // when the user rescaled the editor with its corner resizer.
   void onFDIsSet(FileDescriptor fd) override;
   void onTimer() override;
 
@@ -55,6 +56,7 @@ private:
   IPlugFrame* mFrame = nullptr; // the host's, not counted, as hosts expect
   IRunLoop* mRunLoop = nullptr; // counted while attached
   bool mAttached = false;
+  ViewRect mReported{}; // the size the host last knew of, so a rescaled editor asks for its new size once
   std::atomic<uint32> mRefs{1};
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EditorInstall.h"
+#include "IGraphics.h"
 #include "IPlugVST3.h"
 #include "VellacornQuillon.h"
 #include "Vst3EditorView.h"
@@ -33,7 +34,11 @@ public:
   }
   vst3::uint32 addRef() override { return ++refs; }
   vst3::uint32 release() override { return --refs; }
-  vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect*) override { return vst3::kResultOk; }
+  vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect* r) override
+  {
+    resizes.push_back(*r);
+    return vst3::kResultOk;
+  }
   vst3::tresult registerEventHandler(vst3::IEventHandler* h, vst3::FileDescriptor fd) override
   {
     handler = h;
@@ -62,6 +67,7 @@ public:
   vst3::FileDescriptor handlerFd = -1;
   vst3::ITimerHandler* timer = nullptr;
   vst3::TimerInterval timerMs = 0;
+  std::vector<vst3::ViewRect> resizes;
 };
 
 TEST(Vst3ViewWindow, AttachesToTheHostWindowThroughTheRunLoopAndDetachesCleanly)
@@ -93,6 +99,15 @@ TEST(Vst3ViewWindow, AttachesToTheHostWindowThroughTheRunLoopAndDetachesCleanly)
     frame.handler->onFDIsSet(frame.handlerFd);
     frame.timer->onTimer();
   }
+  EXPECT_TRUE(frame.resizes.empty());
+  // The corner resizer rescaled the editor: the host is asked once for the new size.
+  plug->editor->Resize(1100, 640, 1.f, true);
+  frame.timer->onTimer();
+  frame.timer->onTimer();
+  ASSERT_EQ(frame.resizes.size(), 1u);
+  EXPECT_EQ(frame.resizes[0].right, 1100);
+  EXPECT_EQ(frame.resizes[0].bottom, 640);
+
   // A second attach without removal is refused.
   EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), vst3::kResultFalse);
 
