@@ -53,6 +53,9 @@ void VellacornSelector::SetDirty(bool triggerAction, int valIdx)
 {
   if (label) label->SetStr(CurrentDisplayText());
   IControl::SetDirty(triggerAction, valIdx);
+  // An edit from this control (a double click's reset to the default, say) changed the parameter after the
+  // refresh above, and the editor does not hand the sender its own change back: show the new item now.
+  if (triggerAction && label) label->SetStr(CurrentDisplayText());
 }
 
 void VellacornSelector::Draw(IGraphics&) {}

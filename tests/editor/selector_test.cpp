@@ -203,6 +203,17 @@ TEST_F(SelectorFixture, DisabledShowsTheDashAndTakesNoStepsUntilEnabledAgain)
   EXPECT_EQ(Plain(kParamClickType), 1.0);
 }
 
+TEST_F(SelectorFixture, ADoubleClickOnTheNameResetsToTheDefaultAndTheNameFollows)
+{
+  VellacornSelector* s = Attach(kParamVovelType, 4);
+  SetFromPlugin(kParamVovelType, 2);
+  const double def = plugin.GetParam(kParamVovelType)->GetDefault();
+  g.OnMouseDblClick(kBounds.MW(), kBounds.MH(), IMouseMod(true));
+  g.OnMouseUp(kBounds.MW(), kBounds.MH(), IMouseMod(true));
+  EXPECT_EQ(Plain(kParamVovelType), def);
+  EXPECT_EQ(s->GetLabel()->GetStr(), Text(kParamVovelType, int(def)));
+}
+
 TEST_F(SelectorFixture, NameIsEmptyForAValueWithoutText)
 {
   // The base frequency is continuous: its values have no item names.

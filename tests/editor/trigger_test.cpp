@@ -54,6 +54,7 @@ protected:
     button->Draw(g);
     if (recorder.calls.size() != 1 || recorder.calls[0].op != DrawCall::Op::SVG) return "?";
     EXPECT_EQ(recorder.calls[0].bounds, kBounds);
+    EXPECT_FALSE(recorder.calls[0].hasBlend);
     return recorder.calls[0].name;
   }
 };
