@@ -127,6 +127,7 @@ public:
           {
             while (!mStop.load())
             {
+              mRounds.fetch_add(1);
               if (!(mSetup.stalls && mStallNow.load())) Deliver();
               std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -156,7 +157,15 @@ public:
     mCallback->ProcessDeviceBuffer(ptrs.data(), mChannels, frames);
     mHistory->Add(mBuffers);
   }
-  void Stall() { mStallNow = true; }
+  // Returns once no buffer can be delivered any more: a round that read the flag before it was raised may
+  // still be delivering, so wait until a whole round has begun after it.
+  void Stall()
+  {
+    mStallNow = true;
+    const unsigned long seen = mRounds.load();
+    while (mThread.joinable() && !mStop.load() && mRounds.load() < seen + 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 
 private:
   void StopThread()
@@ -174,6 +183,7 @@ private:
   std::atomic<bool> mRunning{false};
   std::atomic<bool> mStop{false};
   std::atomic<bool> mStallNow{false};
+  std::atomic<unsigned long> mRounds{0};
   std::thread mThread;
   std::mutex mBufferMutex;
   std::vector<std::vector<double>> mBuffers;
