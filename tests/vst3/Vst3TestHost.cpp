@@ -88,7 +88,9 @@ std::vector<HostContext::Edit> HostContext::Edits()
 LoadedModule::LoadedModule(const std::string& bundlePath)
 {
   const std::string path = ModulePathInBundle(bundlePath);
-  mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose, as hosts usually keep a scanned module: the editor's libraries (GLib, fontconfig)
+  // allocate once at load, and unmapping them would hide those blocks from the leak checker's reachability scan.
+  mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (mHandle == nullptr)
   {
     const char* err = dlerror();
