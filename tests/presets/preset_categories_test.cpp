@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 using presetdesign::FactoryRows;
 
@@ -52,8 +53,19 @@ TEST(PresetCategories, NamesAndSizesInBrowserOrder)
 
 TEST(PresetCategories, EveryCallGivesTheSameTable)
 {
-  EXPECT_EQ(&PresetsByCategory(), &PresetsByCategory());
-  EXPECT_EQ(PresetsByCategory()[2][1], PresetsByCategory()[2][1]);
+  // A copy of every name as the first call gives it; later calls, whatever they build, must read the same.
+  auto snapshot = []
+  {
+    std::vector<std::vector<std::string>> table;
+    for (const PresetCategoryList& list : PresetsByCategory())
+      table.emplace_back(list.begin(), list.end());
+    return table;
+  };
+  const auto first = snapshot();
+  ASSERT_EQ(first.size(), size_t(kNumPresetCategories));
+  EXPECT_EQ(first[2][1], "ufo");
+  for (int call = 0; call < 3; ++call)
+    EXPECT_EQ(snapshot(), first) << "call " << call;
 }
 
 // Addresses named in the browser's design, with the factory preset a recall by name must reach.
