@@ -1,5 +1,5 @@
-// The VST3 editor view embedded in a real X11 parent window with a host run loop (skipped without a display;
-// ctest runs it under its own Xvfb).
+// The VST3 editor view embedded in a real X11 parent window with a host run loop. It needs an X display:
+// ctest runs it under its own Xvfb (vst3_view_window_test.sh).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,7 +73,7 @@ public:
 TEST(Vst3ViewWindow, AttachesToTheHostWindowThroughTheRunLoopAndDetachesCleanly)
 {
   Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
-  if (!display) GTEST_SKIP() << "no X display";
+  ASSERT_NE(display, nullptr) << "no X display: run it through vst3_view_window_test.sh";
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 600, 0, 0, 0);
   XMapWindow(display, parent);
   XSync(display, False);
