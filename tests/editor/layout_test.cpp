@@ -250,10 +250,21 @@ TEST_F(LayoutTest, OnlyTheVst3EditorShowsTheTrademarkCaption)
 
 TEST_F(LayoutTest, WithoutAGraphicsObjectTheEditorIsClearedAndNothingIsBuilt)
 {
-  plug.editor = &g;
+  // The last editor stays as it was: nothing is removed from it, attached to it or resized.
+  Build();
+  g.Resize(kEditorWidth, kEditorHeight, 1.5f, false);
+  std::vector<IControl*> before;
+  for (int i = 0; i < g.NControls(); ++i)
+    before.push_back(g.GetControl(i));
+  groupCalls.clear();
+
   BuildEditorLayout(plug, nullptr);
   EXPECT_EQ(plug.editor, nullptr);
-  EXPECT_EQ(g.NControls(), 0);
+  std::vector<IControl*> after;
+  for (int i = 0; i < g.NControls(); ++i)
+    after.push_back(g.GetControl(i));
+  EXPECT_EQ(after, before);
+  EXPECT_FLOAT_EQ(g.GetDrawScale(), 1.5f);
   EXPECT_TRUE(groupCalls.empty()); // no editor: the groups return at once
 }
 

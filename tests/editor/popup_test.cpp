@@ -91,10 +91,28 @@ TEST(PresetPopup, ClickOutsideAnEntryClosesAndChangesNothing)
 TEST(PresetPopup, OpenWithoutEditorOrPopupDoesNothing)
 {
   EditorRig rig;
+  // The window is still open but the plug-in holds no editor: its popup stays closed.
+  IGraphics& open = rig.ui();
+  rig.plugin->editor = nullptr;
+  OpenPresetPopup(*rig.plugin);
+  rig.plugin->editor = &open;
+  EXPECT_TRUE(rig.popup()->IsHidden());
+  for (IControl* child : rig.popup()->GetChildren())
+    EXPECT_TRUE(child->IsHidden());
+
   rig.plugin->CloseWindow();
-  OpenPresetPopup(*rig.plugin); // no editor
+  OpenPresetPopup(*rig.plugin); // no editor at all (the closed one is gone)
+  EXPECT_EQ(rig.plugin->editor, nullptr);
+
+  // An editor whose tag 999 holds no popup: that control is not shown as one.
   rig.plugin->CreateUI();
   rig.ui().RemoveAllControls();
-  OpenPresetPopup(*rig.plugin); // no popup
-  SUCCEED();
+  auto* other = new IVLabelControl({0, 0, 1100, 640}, "not a popup");
+  other->Hide(true);
+  rig.ui().AttachControl(other, kTagPopup);
+  rig.host.count = 0;
+  OpenPresetPopup(*rig.plugin);
+  EXPECT_TRUE(other->IsHidden());
+  EXPECT_EQ(rig.ui().NControls(), 1);
+  EXPECT_EQ(rig.host.count, 0);
 }
