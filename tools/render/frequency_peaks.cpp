@@ -16,7 +16,7 @@ std::vector<Peak> strongest_peaks(const std::vector<double>& samples, size_t sta
   size_t n = 1;
   while (n * 2 <= samples.size() - start && n * 2 <= 65536)
     n *= 2;
-  if (n < 64) return {};
+  if (n < kMinSpectrumFrames) return {};
   std::vector<std::complex<double>> a(n);
   for (size_t i = 0; i < n; ++i)
   {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FactoryPresetSource.h"
 #include "engine.h"
 #include "frequency_peaks.h"
 #include "wav_writer.h"
@@ -21,12 +22,15 @@ const char* const kUsage =
     "  --rate HZ          sample rate (default 44100)\n"
     "  --seconds S        length (default 2)\n"
     "  --block N          frames per engine block (default 64)\n"
+    "  --preset NAME      start from the factory preset NAME (the first of that name, as the plug-in\n"
+    "                     recalls it); --param values then change it\n"
     "  --param I=V        parameter index I (0-50) gets plain value V; repeatable, applied in order\n"
     "  --note N@T[:V]     note-on of note N at T seconds with velocity byte V (default 100); repeatable\n"
     "  --off N@T          note-off of note N at T seconds; repeatable\n"
     "  --spectrum T       print the strongest peaks of the left channel from T seconds on\n"
     "  --peaks K          how many peaks to print (default 12)\n"
-    "Without --param every sound parameter keeps the engine's start value; the master volume is 1.\n";
+    "Without --preset or --param every sound parameter keeps the engine's start value; the master volume is "
+    "1.\n";
 
 struct Event
 {
@@ -60,6 +64,23 @@ int fail(const std::string& message)
   return 2;
 }
 
+// The factory row a recall by `name` finds: the first one bearing it.
+const presetdesign::FactoryRow* find_preset(const std::vector<presetdesign::FactoryRow>& rows,
+                                            const std::string& name)
+{
+  for (const auto& row : rows)
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
+std::string preset_names(const std::vector<presetdesign::FactoryRow>& rows)
+{
+  std::string names;
+  for (const auto& row : rows)
+    names += (names.empty() ? "" : ", ") + row.name;
+  return names;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,6 +97,8 @@ int main(int argc, char** argv)
   double spectrum_from = -1.0;
   long peak_count = 12;
   std::vector<std::pair<int, double>> params;
+  const std::vector<presetdesign::FactoryRow> factory = presetdesign::FactoryRows();
+  const presetdesign::FactoryRow* preset = nullptr;
   struct PendingNote
   {
     bool on;
@@ -112,6 +135,13 @@ int main(int argc, char** argv)
     {
       if (!parse_long(val, peak_count) || peak_count < 1 || peak_count > 1000)
         return fail("bad peak count '" + val + "'");
+    }
+    else if (opt == "--preset")
+    {
+      if (preset) return fail("more than one --preset");
+      preset = find_preset(factory, val);
+      if (!preset)
+        return fail("unknown preset '" + val + "'; the factory presets are: " + preset_names(factory));
     }
     else if (opt == "--param")
     {
@@ -159,6 +189,9 @@ int main(int argc, char** argv)
 
   Engine* engine = engine_create(static_cast<int>(block));
   engine_set_param(engine, kParamMasterVolume, 1.0, 0);
+  if (preset)
+    for (int index = 0; index < kNumParams; ++index)
+      engine_set_param(engine, index, preset->values[static_cast<size_t>(index)], 0);
   for (const auto& [index, value] : params)
     engine_set_param(engine, index, value, 0);
 
@@ -209,9 +242,17 @@ int main(int argc, char** argv)
     for (long i = 0; i < total; ++i)
       left[static_cast<size_t>(i)] = out[2 * static_cast<size_t>(i)];
     const size_t from = static_cast<size_t>(std::lround(spectrum_from * static_cast<double>(rate)));
+    const size_t analysed = from < left.size() ? left.size() - from : 0;
     const auto peaks =
         vqrender::strongest_peaks(left, from, static_cast<double>(rate), static_cast<size_t>(peak_count));
-    if (peaks.empty()) std::printf("spectrum: too few frames after %.3f s\n", spectrum_from);
+    if (analysed < vqrender::kMinSpectrumFrames)
+      std::printf("spectrum: too few frames after %.3f s (%zu; the spectrum needs at least %zu)\n",
+                  spectrum_from, analysed, vqrender::kMinSpectrumFrames);
+    else if (std::all_of(left.begin() + static_cast<long>(from), left.end(),
+                         [](double x) { return x == 0.0; }))
+      std::printf("spectrum: the left channel is silent from %.3f s on\n", spectrum_from);
+    else if (peaks.empty())
+      std::printf("spectrum: no peaks in the left channel from %.3f s on\n", spectrum_from);
     for (const auto& p : peaks)
       std::printf("peak %10.2f Hz %7.2f dB\n", p.frequency, p.level_db);
   }
