@@ -566,18 +566,20 @@ TEST_P(LayoutRows, EveryRowIsTheControlItsTableGives)
   ASSERT_NE(g, nullptr);
 
   const std::vector<Row> expected = ExpectedRows(d.trademark, d.background, d.schemeName);
-  LayoutReader reader(*g);
-  int at = 0;
-  for (size_t i = 0; i < expected.size(); ++i)
   {
-    ASSERT_LT(at, g->NControls()) << "row " << i << " missing: " << Describe(expected[i]);
-    Row row = reader.Read(at);
-    Row want = expected[i];
-    for (size_t t = 0; t < want.texts.size() && t < row.texts.size(); ++t)
-      if (want.texts[t].str == "*") row.texts[t].str = "*";
-    EXPECT_EQ(Describe(row), Describe(want)) << "row " << i;
+    LayoutReader reader(*g);
+    int at = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+      ASSERT_LT(at, g->NControls()) << "row " << i << " missing: " << Describe(expected[i]);
+      Row row = reader.Read(at);
+      Row want = expected[i];
+      for (size_t t = 0; t < want.texts.size() && t < row.texts.size(); ++t)
+        if (want.texts[t].str == "*") row.texts[t].str = "*";
+      EXPECT_EQ(Describe(row), Describe(want)) << "row " << i;
+    }
+    EXPECT_EQ(at, g->NControls()) << "controls after the last row";
   }
-  EXPECT_EQ(at, g->NControls()) << "controls after the last row";
 
   ICornerResizerControl* resizer = g->GetCornerResizer();
   ASSERT_NE(resizer, nullptr);
