@@ -29,8 +29,8 @@ const char* const kUsage =
     "  --off N@T          note-off of note N at T seconds; repeatable\n"
     "  --spectrum T       print the strongest peaks of the left channel from T seconds on\n"
     "  --peaks K          how many peaks to print (default 12)\n"
-    "Without --preset or --param every sound parameter keeps the engine's start value; the master volume is "
-    "1.\n";
+    "Without --preset or --param every sound parameter keeps the engine's start value, and the master\n"
+    "volume is 1.\n";
 
 struct Event
 {
