@@ -257,11 +257,7 @@ TEST(ClickSection, FirstFramesOfEveryTypeFollowTheFormulas)
     vq::ClickSection c = started(type, 0.4, 0.9, 0.7);
     c.volume_smoothed.value = 0.3;
     c.tone_smoothed.value = 0.2;
-    ref::Click expected;
-    expected.type = type;
-    expected.decay = 0.4;
-    expected.vol_target = 0.9;
-    expected.tone_target = 0.7;
+    ref::Click expected(type, 0.4, 0.9, 0.7);
     expected.vol = 0.3;
     expected.tone = 0.2;
     ondrel::Random draws;

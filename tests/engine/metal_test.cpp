@@ -211,12 +211,7 @@ TEST(Metal, FirstFramesOfEveryTypeFollowTheFormulas)
     m.filter_freq = 0.35;
     m.filter_width = 0.3;
     m.filter_env_depth = 0.4;
-    ref::Metal expected;
-    expected.type = c.type;
-    expected.width = m.width;
-    expected.filter_freq = m.filter_freq;
-    expected.filter_width = m.filter_width;
-    expected.filter_env_depth = m.filter_env_depth;
+    ref::Metal expected(c.type, m.width, m.filter_freq, m.filter_width, m.filter_env_depth);
     for (int n = 0; n < 400; ++n)
     {
       const double e_m = std::pow(1.0 - n / 500.0, 2.2);

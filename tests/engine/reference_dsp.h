@@ -131,6 +131,13 @@ struct Metal
   double filter_freq = 0.0;
   double filter_width = 0.0;
   double filter_env_depth = 0.0;
+
+  Metal(uint64_t type, double width, double filter_freq, double filter_width, double filter_env_depth)
+      : type(type), width(width), filter_freq(filter_freq), filter_width(filter_width),
+        filter_env_depth(filter_env_depth)
+  {
+  }
+
   std::array<double, 8> phase{};
   double feedback = 0.0;
   double hi_l = 0.0, lo_l = 0.0, hi_r = 0.0, lo_r = 0.0;
@@ -241,6 +248,12 @@ struct Click
   double env = 1.0;
   double phase = 0.0, mod_phase = 0.0;
   Svf band_pass, low_pass;
+
+  // As a note start leaves it: the smoothers at their targets.
+  Click(uint64_t type, double decay, double volume, double tone)
+      : type(type), decay(decay), vol_target(volume), tone_target(tone), vol(volume), tone(tone)
+  {
+  }
 
   // noise: the generator's draw in [0, 1) for this sample (used by type 0 only).
   double step(double noise, double sr)

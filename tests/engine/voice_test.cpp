@@ -355,17 +355,8 @@ TEST(Voice, FirstFramesOfANoteFollowTheMetalAndClickFormulas)
                      44100);
 
     const double sr = 44100.0;
-    ref::Metal metal;
-    metal.type = metal_type;
-    metal.width = 0.9;
-    metal.filter_freq = 0.35;
-    metal.filter_width = 0.3;
-    metal.filter_env_depth = 0.4;
-    ref::Click click;
-    click.type = click_type;
-    click.decay = 0.5;
-    click.vol = click.vol_target = 0.8;
-    click.tone = click.tone_target = 0.6;
+    ref::Metal metal(metal_type, 0.9, 0.35, 0.3, 0.4);
+    ref::Click click(click_type, 0.5, 0.8, 0.6);
     ondrel::Random draws;
     draws.seed(0);
     double env = 1.0;
