@@ -448,12 +448,8 @@ TEST(NoiseSection, FirstFramesFollowTheFormulas)
   {
     SCOPED_TRACE(testing::Message() << "type " << type);
     vq::NoiseSection noise;
-    noise.type = type;
-    noise.volume = 0.7;
+    set_typical(noise, type); // volume 0.8, filter 0.5 wide 0.6, envelope depth 0.3
     noise.width = 0.6;
-    noise.filter_freq = 0.4;
-    noise.filter_width = 0.3;
-    noise.filter_env_depth = 0.5;
     vq::noise_reset(noise);
     LoopedRandomJumpSample player = noise.bank.players[type];
     ref::Svf lp_l, lp_r, hp_l, hp_r;
@@ -464,13 +460,14 @@ TEST(NoiseSection, FirstFramesFollowTheFormulas)
       const Stereo got = vq::noise_step(noise, e_n, sr);
 
       const Stereo a = player.step();
-      double c_hi = 0.5 * e_n + 0.4 + 0.3 * 0.5;
+      // The upper edge reaches 1 while the envelope is above 2/3.
+      double c_hi = 0.3 * e_n + 0.5 + 0.6 * 0.5;
       if (c_hi > 1.0) c_hi = 1.0;
-      const double c_lo = 0.4 - 0.3 * 0.5;
+      const double c_lo = 0.5 - 0.6 * 0.5;
       const double f_hi = c_hi * c_hi * 24000.0, f_lo = c_lo * c_lo * 24000.0;
       const double bl = hp_l.high_pass(lp_l.low_pass(a.l, f_hi, 0.8, sr), f_lo, 0.8, sr);
       const double br = hp_r.high_pass(lp_r.low_pass(a.r, f_hi, 0.8, sr), f_lo, 0.8, sr);
-      const double nl = bl * e_n * 0.7 * 10.0, nr = br * e_n * 0.7 * 10.0;
+      const double nl = bl * e_n * 0.8 * 10.0, nr = br * e_n * 0.8 * 10.0;
       const double mid = (nl + nr) * 0.5;
       ASSERT_EQ(got.l, 0.6 * nl + (1.0 - 0.6) * mid) << "frame " << n;
       ASSERT_EQ(got.r, 0.6 * nr + (1.0 - 0.6) * mid) << "frame " << n;
