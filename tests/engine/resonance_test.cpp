@@ -501,10 +501,10 @@ TEST(ResonanceSection, StageArrivalsAtTheCreationRateAndAtOtherRates)
   }
 }
 
-// With decay 0 the tinny and rich networks feed nothing back and are heard at their first stage, so
-// an impulse shows that stage's read delay: tinny's follows S = 0.8t + 0.2, rich's the tone t itself.
-// Worked out apart from the networks' code, filters, lines and read included; same operations in the
-// same order: equal bit for bit.
+// With decay 0 the tinny and rich networks feed nothing back (rich's first stage gain is 0.5) and are
+// heard at their first stage, so an impulse shows that stage's read delay: tinny's follows S = 0.8t + 0.2,
+// rich's the tone t itself. Worked out apart from the networks' code, filters, lines and read included; same
+// operations in the same order: equal bit for bit.
 TEST(ResonanceSection, TinnyAndRichFirstStagesReadAtTheirToneDelays)
 {
   const struct
@@ -529,15 +529,15 @@ TEST(ResonanceSection, TinnyAndRichFirstStagesReadAtTheirToneDelays)
       double want = 0.0;
       if (c.type == 1)
       {
-        const double l = lp.low_pass(hp.high_pass(m + 0.0 * 0.12, S * 1780.0 + 430.0, 0.8, c.rate),
-                                     S * 2280.0 + 480.0, 0.8, c.rate);
+        const double l =
+            lp.low_pass(hp.high_pass(m, S * 1780.0 + 430.0, 0.8, c.rate), S * 2280.0 + 480.0, 0.8, c.rate);
         want = -2.0 * stage.step(l, c.rate, 0.65, S * 0.0143245 + 0.0123);
       }
       else
       {
-        const double v = (hp.high_pass(m, c.t * 1600.0 + 600.0, 0.7, c.rate) + 0.0) * 0.015;
+        const double v = hp.high_pass(m, c.t * 1600.0 + 600.0, 0.7, c.rate) * 0.015;
         const double l = lp.low_pass(v, c.t * 1680.0 + 680.0, 0.8, c.rate);
-        want = -60.0 * stage.step(l, c.rate, 0.0 * 0.48 + 0.5, c.t * 0.0143245 + 0.0123);
+        want = -60.0 * stage.step(l, c.rate, 0.5, c.t * 0.0143245 + 0.0123);
       }
       ASSERT_EQ(got.l, want) << "frame " << n;
       ASSERT_EQ(got.r, -want) << "frame " << n;
