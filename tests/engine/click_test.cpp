@@ -1,5 +1,5 @@
-// The click section: its three envelopes, the note start and type-change rules, repeatability, and
-// the sweep's start frequencies.
+// The click section: the first frames of every type against the formulas, its three envelopes, the
+// note start and type-change rules, repeatability, and the sweep's start frequencies.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "lib/click.h"
 #include "lib/voice.h"
 #include "lib/voice_dsp.h"
+#include "reference_dsp.h"
 
 namespace
 {
@@ -241,4 +242,35 @@ TEST(ClickSection, ThroughTheEngineASwitchTurnedOnMidNoteWaitsForTheNextNote)
   engine_note_on(engine, 60, 100, 0);
   EXPECT_GT(peak_of_blocks(20), 0.05);
   engine_destroy(engine);
+}
+
+// The first frames of a click of every type, with both smoothers still gliding toward their targets
+// so that the order of the smoother and envelope steps shows, against the formulas worked out apart
+// from the section's code. The noise type's draws come from a generator at the same seed. The
+// reference raises the tone to its powers in its own order, so the comparison allows a few rounding
+// steps.
+TEST(ClickSection, FirstFramesOfEveryTypeFollowTheFormulas)
+{
+  for (uint64_t type : {0, 1, 2, 5})
+  {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    vq::ClickSection c = started(type, 0.4, 0.9, 0.7);
+    c.volume_smoothed.value = 0.3;
+    c.tone_smoothed.value = 0.2;
+    ref::Click expected(type, 0.4, 0.9, 0.7);
+    expected.vol = 0.3;
+    expected.tone = 0.2;
+    ondrel::Random draws;
+    draws.seed(0);
+    double energy = 0.0;
+    // Decay 0.4 ends the envelope after 882 samples; the sweep's filter rings on after it.
+    for (int n = 0; n < 1000; ++n)
+    {
+      const double got = vq::click_step(c, kRate);
+      const double want = expected.step(type == 0 ? draws.uniform01() : 0.0, kRate);
+      ASSERT_NEAR(got, want, 1e-12 * (1.0 + std::fabs(want))) << "frame " << n;
+      energy += want * want;
+    }
+    EXPECT_GT(energy, 1.0);
+  }
 }

@@ -1,5 +1,5 @@
-// The two delay lines: interpolated reads, write order, wrap, the all-pass-like step and the guards
-// that keep every index inside the buffer.
+// The two delay lines: interpolated reads, write order, the single wrap, reads at every delay staying
+// inside the buffer, and the all-pass-like step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,32 +90,55 @@ TEST_F(FilledDelay, ReadsBelowZeroWrapToTheEndOfTheBuffer)
     EXPECT_DOUBLE_EQ(line.read(c.samples, 1.0), c.expected) << c.samples << " samples";
 }
 
-// Negative, rounding-to-the-length, over-long and non-finite delays must stay inside the buffer:
-// they read the newest sample (delay 0) or the oldest one (delay length − 1).
-TEST_F(FilledDelay, OutOfRangeDelaysStayInsideTheBuffer)
+TEST_F(FilledDelay, TinyDelayWhoseWrapRoundsToTheLengthReadsIndexZero)
 {
+  EXPECT_EQ(line.read(1e-300, 1.0), 8.0);
+}
+
+// Eleven writes of 1 to 11 into an 8-sample line leave position 3: index 3 holds 11, 2 holds 10, 1
+// holds 9, 0 holds 8, and 7 down to 4 hold 7 down to 4; a delay of d samples within the line reads
+// 11 − d. Negative delays and delays up to position + length samples read what the single wrap gives;
+// beyond that a finite delay goes round the line again, and a NaN or infinite delay reads the sample
+// written last.
+TEST(Delay, ReadsAtEveryDelayStayInsideTheBuffer)
+{
+  Delay line(8);
+  for (int v = 1; v <= 11; ++v)
+    line.write(v);
+  ASSERT_EQ(line.position, 3u);
+
   struct Case
   {
     const char* what;
-    double seconds;
-    double rate;
+    double samples;
     double expected;
   };
   const Case cases[] = {
-      {"tiny positive delay whose wrapped position rounds to the length", 1e-300, 1.0, 8.0},
-      {"negative delay", -3.0, 1.0, 8.0},
-      {"large negative delay", -1e12, 44100.0, 8.0},
-      {"delay of exactly length - 1", 7.0, 1.0, 1.0},
-      {"delay between length - 1 and length", 7.5, 1.0, 1.0},
-      {"delay of the length", 8.0, 1.0, 1.0},
-      {"delay far beyond the buffer", 1e9, 192000.0, 1.0},
-      {"infinite delay", kInf, 1.0, 1.0},
-      {"negative infinite delay", -kInf, 1.0, 8.0},
-      {"NaN delay", kNaN, 1.0, 8.0},
-      {"NaN rate", 0.1, kNaN, 8.0},
+      {"within the line", 2.25, 8.75},
+      {"negative: p = 5", -2.0, 5.0},
+      {"negative: p = 4.5", -1.5, 4.5},
+      {"negative: p = 7, the last index", -4.0, 7.0},
+      {"negative: p = 7.5, between the last index and the first", -4.5, 7.5},
+      {"between length - 1 and the length: p = 3.5", 7.5, 7.5},
+      {"the length: p = 3", 8.0, 11.0},
+      {"past the length: p = 1.5", 9.5, 9.5},
+      {"position + length, the farthest one wrap reaches: p = 0", 11.0, 8.0},
+      {"beyond one wrap: 11.5 goes round as 3.5", 11.5, 7.5},
+      {"beyond one wrap: 20 goes round as 4", 20.0, 7.0},
+      {"far beyond one wrap: 8e9 + 2 goes round as 2", 8e9 + 2.0, 9.0},
+      {"negative beyond the end: p = 8 goes round to 0", -5.0, 8.0},
+      {"negative beyond the end: p = 15.25 goes round to 7.25", -12.25, 7.25},
+      {"NaN", std::numeric_limits<double>::quiet_NaN(), 11.0},
+      {"infinite", kInf, 11.0},
+      {"negative infinite", -kInf, 11.0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(line.read(c.seconds, c.rate), c.expected) << c.what;
+    EXPECT_EQ(line.read(c.samples, 1.0), c.expected) << c.what;
+  // The delay is seconds times rate: a NaN or infinite rate is a non-finite delay too.
+  EXPECT_EQ(line.read(2.0 / 44100.0, 44100.0), 9.0);
+  EXPECT_EQ(line.read(0.1, kNaN), 11.0);
+  EXPECT_EQ(line.read(0.1, kInf), 11.0);
+  EXPECT_EQ(line.read(-0.1, kInf), 11.0);
 }
 
 TEST(Delay, WrappedPositionThatRoundsToTheLengthReadsIndexZero)

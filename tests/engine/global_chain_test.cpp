@@ -1,5 +1,5 @@
-// The global chain: filter cutoffs and switch clearing, the drive curve, the master glide and the
-// output clamp with its NaN rule.
+// The global chain: the filter's stages against the formulas, filter cutoffs and switch clearing, the
+// drive curve, the master glide and the output clamp with its NaN rule.
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "engine.h"
 #include "lib/global_chain.h"
+#include "reference_dsp.h"
 #include "render_helper.h"
 
 using vq::GlobalChain;
@@ -184,4 +185,54 @@ TEST(GlobalChain, NanAndLoudSignalsThroughTheEngine)
     ASSERT_EQ(nan_block.right(i), -0.95);
   }
   engine_destroy(e);
+}
+
+// The filter with its switch on and its setting still gliding (so the coefficients change at each
+// refresh and the order of the stages matters), against the formulas worked out apart from the
+// chain's code: per channel a high-pass at the high-pass cutoff, then a low-pass at the low-pass
+// cutoff, both with Q 0.5. With the ring and resonance off the frame leaves as twice the filtered
+// signal times the master. Same operations, same order: equal bit for bit.
+TEST(GlobalChain, FilterStagesFollowTheFormulas)
+{
+  const struct
+  {
+    double from;
+    double to;
+    uint64_t rate;
+  } cases[] = {{0.1, 0.8, 44100}, {0.9, 0.2, 48000}, {0.5, 0.3, 44100}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    auto chain = std::make_unique<GlobalChain>();
+    chain->filter.on.state = ondrel::SmoothSwitch::State::On;
+    chain->filter.smoothed.value = c.from;
+    chain->filter.target = c.to;
+    chain->master.smoothed.value = 1.0;
+    chain->master.target = 1.0;
+
+    std::vector<double> in;
+    for (int n = 0; n < 80; ++n)
+    {
+      in.push_back(n == 0 ? 0.2 : 0.05 * std::sin(n * 0.7));
+      in.push_back(n == 3 ? -0.15 : 0.04 * std::cos(n * 2.1));
+    }
+    const std::vector<double> out = run(*chain, in, c.rate);
+
+    const double sr = static_cast<double>(c.rate);
+    ref::Svf hp_l, hp_r, lp_l, lp_r;
+    double f = c.from;
+    for (size_t n = 0; n < in.size() / 2; ++n)
+    {
+      f = f * 0.98 + c.to * 0.02;
+      const double lp_c = 2.0 * f < 1.0 ? 2.0 * f : 1.0;
+      const double hp_c = 2.0 * (f - 0.5) > 0.001 ? 2.0 * (f - 0.5) : 0.001;
+      const double lp_cut = lp_c * lp_c * 19500.0 + 500.0;
+      const double hp_cut = hp_c * hp_c * 19500.0 + 500.0;
+      const double yl = lp_l.low_pass(hp_l.high_pass(in[2 * n], hp_cut, 0.5, sr), lp_cut, 0.5, sr);
+      const double yr = lp_r.low_pass(hp_r.high_pass(in[2 * n + 1], hp_cut, 0.5, sr), lp_cut, 0.5, sr);
+      const double m = 1.0 * 0.98 + 1.0 * 0.02;
+      ASSERT_EQ(out[2 * n], ((0.0 + yl) + yl) * m) << "frame " << n;
+      ASSERT_EQ(out[2 * n + 1], ((0.0 + yr) + yr) * m) << "frame " << n;
+    }
+  }
 }

@@ -1,11 +1,13 @@
-// The metal section: silent first sample, oscillator increments, the mix's feedback limits, the
-// band-limiting correction and the filter coefficients with their stability cap.
+// The metal section: the first frames of every type against the formulas, silent first sample,
+// oscillator increments, the mix's feedback limits, the band-limiting correction and the filter
+// coefficients with their stability cap.
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include "lib/metal.h"
+#include "reference_dsp.h"
 
 using vq::MetalSection;
 
@@ -185,5 +187,39 @@ TEST(Metal, DepthIsHeldAtOne)
     const ondrel::Stereo a = vq::metal_step(over, 4000.0, 1.0, 1.0, 44100.0);
     const ondrel::Stereo b = vq::metal_step(full, 4000.0, 1.0, 1.0, 44100.0);
     ASSERT_EQ(a, b) << i;
+  }
+}
+
+// The first frames of every type, with a falling envelope that moves the FM depth and the filter's
+// upper edge, a width between mono and full and a velocity tone factor, against the formulas worked
+// out apart from the section's code. The same operations in the same order: equal bit for bit.
+TEST(Metal, FirstFramesOfEveryTypeFollowTheFormulas)
+{
+  const struct
+  {
+    uint64_t type;
+    double tone_factor;
+  } cases[] = {{0, 1.0}, {1, 1.0}, {2, 0.5}, {3, 1.0}, {4, 0.75}, {5, 1.0}, {7, 1.0}};
+  const double b = 3520.0, sr = 44100.0;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "type " << c.type);
+    MetalSection m = make_metal(c.type, 0.3, 0.6);
+    m.volume = 0.8;
+    m.volume_smoothed.snap(m.volume);
+    m.width = 0.7;
+    m.filter_freq = 0.35;
+    m.filter_width = 0.3;
+    m.filter_env_depth = 0.4;
+    ref::Metal expected(c.type, m.width, m.filter_freq, m.filter_width, m.filter_env_depth);
+    for (int n = 0; n < 400; ++n)
+    {
+      const double e_m = std::pow(1.0 - n / 500.0, 2.2);
+      const ondrel::Stereo got = vq::metal_step(m, b, e_m, c.tone_factor, sr);
+      const ref::Pair want = expected.step(b, e_m, 0.8, 0.3, 0.6, c.tone_factor, sr);
+      ASSERT_EQ(got.l, want.l) << "frame " << n;
+      ASSERT_EQ(got.r, want.r) << "frame " << n;
+    }
+    EXPECT_EQ(m.feedback, expected.feedback);
   }
 }

@@ -1,5 +1,5 @@
 // The noise section: the embedded recordings' layout, decoding, the looping player's jump and wrap
-// rules, and the section's filters, level and width.
+// rules, and the section's filters, level and width, also against the formulas frame by frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "noise/noise_bank.h"
 #include "noise/noise_recordings.h"
 #include "noise/noise_section.h"
+#include "reference_dsp.h"
 
 using ondrel::LoopedRandomJumpSample;
 using ondrel::Stereo;
@@ -434,5 +435,42 @@ TEST(NoiseSection, ThroughTheEngineEveryNoteIsBitIdentical)
     EXPECT_GT(energy, 1.0);
     for (size_t i = 0; i < 2 * 17; ++i)
       EXPECT_EQ(first[i], 0.0) << "before the note's offset";
+  }
+}
+
+// The first frames of the section for a falling envelope, against the formulas worked out apart from
+// the section's code: the player's frames (taken from a copy of the player) through a low-pass at the
+// upper cutoff and a high-pass at the lower one, both with q 0.8, times the envelope, the volume and
+// 10, then the width. Same operations, same order: equal bit for bit.
+TEST(NoiseSection, FirstFramesFollowTheFormulas)
+{
+  for (const uint64_t type : {uint64_t{1}, uint64_t{2}})
+  {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    vq::NoiseSection noise;
+    set_typical(noise, type); // volume 0.8, filter 0.5 wide 0.6, envelope depth 0.3
+    noise.width = 0.6;
+    vq::noise_reset(noise);
+    LoopedRandomJumpSample player = noise.bank.players[type];
+    ref::Svf lp_l, lp_r, hp_l, hp_r;
+    const double sr = 48000.0;
+    for (int n = 0; n < 400; ++n)
+    {
+      const double e_n = 1.0 - n / 450.0;
+      const Stereo got = vq::noise_step(noise, e_n, sr);
+
+      const Stereo a = player.step();
+      // The upper edge reaches 1 while the envelope is above 2/3.
+      double c_hi = 0.3 * e_n + 0.5 + 0.6 * 0.5;
+      if (c_hi > 1.0) c_hi = 1.0;
+      const double c_lo = 0.5 - 0.6 * 0.5;
+      const double f_hi = c_hi * c_hi * 24000.0, f_lo = c_lo * c_lo * 24000.0;
+      const double bl = hp_l.high_pass(lp_l.low_pass(a.l, f_hi, 0.8, sr), f_lo, 0.8, sr);
+      const double br = hp_r.high_pass(lp_r.low_pass(a.r, f_hi, 0.8, sr), f_lo, 0.8, sr);
+      const double nl = bl * e_n * 0.8 * 10.0, nr = br * e_n * 0.8 * 10.0;
+      const double mid = (nl + nr) * 0.5;
+      ASSERT_EQ(got.l, 0.6 * nl + (1.0 - 0.6) * mid) << "frame " << n;
+      ASSERT_EQ(got.r, 0.6 * nr + (1.0 - 0.6) * mid) << "frame " << n;
+    }
   }
 }

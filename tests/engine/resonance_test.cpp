@@ -1,5 +1,7 @@
 // The resonance section: network construction, type selection, the negated right channel, the gains
-// and feedback at decay 0, reset to exact silence, and the line lengths at other rates.
+// and feedback at decay 0, the tinny and rich read delays, reset to exact silence, and the line
+// lengths at other rates. Expected filter outputs come from the reference arithmetic, not the
+// engine's own filter.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,8 +10,8 @@
 #include <vector>
 
 #include "Ondrel/blocks/random.h"
-#include "Ondrel/blocks/svf.h"
 #include "lib/resonance_section.h"
+#include "reference_dsp.h"
 
 using ondrel::Stereo;
 using vq::ResonanceNetwork;
@@ -202,7 +204,7 @@ TEST(ResonanceSection, DecayZeroFeedsBackNothingAndUsesTheBaseGains)
       {0,
        [](double m, double t, double rate)
        {
-         ondrel::Svf lp, hp;
+         ref::Svf lp, hp;
          return hp.high_pass(lp.low_pass(m, t * 1580 + 880, 0.5, rate), t * 1980 + 850, 0.5, rate);
        },
        // o1 = 0.6·(−2·0.7·x), o2 = 0.6·(−2·0.7·o1), out = 2·o2
@@ -211,7 +213,7 @@ TEST(ResonanceSection, DecayZeroFeedsBackNothingAndUsesTheBaseGains)
        [](double m, double t, double rate)
        {
          const double S = t * 0.8 + 0.2;
-         ondrel::Svf lp, hp;
+         ref::Svf lp, hp;
          return lp.low_pass(hp.high_pass(m, S * 1780 + 430, 0.8, rate), S * 2280 + 480, 0.8, rate);
        },
        // o1 = −2·0.65·x, out = −2·o1
@@ -219,7 +221,7 @@ TEST(ResonanceSection, DecayZeroFeedsBackNothingAndUsesTheBaseGains)
       {2,
        [](double m, double t, double rate)
        {
-         ondrel::Svf lp, hp;
+         ref::Svf lp, hp;
          const double h = hp.high_pass(m, t * 8600 + 600, 0.7, rate);
          ondrel::thread_random().seed(7);
          const double n = ondrel::thread_random().uniform01();
@@ -230,7 +232,7 @@ TEST(ResonanceSection, DecayZeroFeedsBackNothingAndUsesTheBaseGains)
       {3,
        [](double m, double t, double rate)
        {
-         ondrel::Svf lp, hp;
+         ref::Svf lp, hp;
          return lp.low_pass(hp.high_pass(m, t * 1600 + 600, 0.7, rate) * 0.015, t * 1680 + 680, 0.8, rate);
        },
        // g1 = 0.5: o1 = −x, out = −60·o1
@@ -368,7 +370,7 @@ TEST(ResonanceSection, FirstFrameFeedbackFollowsDecayAndTone)
   };
   std::vector<Case> cases;
   {
-    ondrel::Svf lp, hp;
+    ref::Svf lp, hp;
     const double x = hp.high_pass(lp.low_pass(m, t * 1580 + 880, 0.5, rate), t * 1980 + 850, 0.5, rate);
     const double D = k / (t + 3) * 0.6, g = D * 0.25 + 0.7;
     double o[4];
@@ -377,14 +379,14 @@ TEST(ResonanceSection, FirstFrameFeedbackFollowsDecayAndTone)
   }
   {
     const double S = t * 0.8 + 0.2;
-    ondrel::Svf lp, hp;
+    ref::Svf lp, hp;
     const double x = lp.low_pass(hp.high_pass(m, S * 1780 + 430, 0.8, rate), S * 2280 + 480, 0.8, rate);
     double o[4];
     chain(x, {0.65, -0.65, -0.65, -0.65}, 1.0, o);
     cases.push_back({1, x, (k * 1.2 - S) * mix(o)});
   }
   {
-    ondrel::Svf lp, hp;
+    ref::Svf lp, hp;
     const double h = hp.high_pass(m, t * 8600 + 600, 0.7, rate);
     ondrel::thread_random().seed(99);
     const double n = ondrel::thread_random().uniform01();
@@ -395,7 +397,7 @@ TEST(ResonanceSection, FirstFrameFeedbackFollowsDecayAndTone)
     cases.push_back({2, x, mix(o) * D});
   }
   {
-    ondrel::Svf lp, hp;
+    ref::Svf lp, hp;
     const double x =
         lp.low_pass(hp.high_pass(m, t * 1600 + 600, 0.7, rate) * 0.015, t * 1680 + 680, 0.8, rate);
     const double D = k / (t + 2) * 1.6, g = D * -0.6 - 0.5;
@@ -430,24 +432,24 @@ TEST(ResonanceSection, FeedbackReentersAtEachNetworksOwnPoint)
   };
   std::vector<Case> cases;
   {
-    ondrel::Svf lp, hp;
+    ref::Svf lp, hp;
     cases.push_back({0, hp.high_pass(lp.low_pass(1.0, t * 1580 + 880, 0.5, rate), t * 1980 + 850, 0.5, rate),
                      2.0 * (0.6 * (-2 * 0.7)) * (0.6 * (-2 * 0.7))});
   }
   {
     const double S = t * 0.8 + 0.2;
-    ondrel::Svf lp, hp;
+    ref::Svf lp, hp;
     cases.push_back(
         {1, lp.low_pass(hp.high_pass(0.12, S * 1780 + 430, 0.8, rate), S * 2280 + 480, 0.8, rate), 2.6});
   }
   {
     ondrel::thread_random().seed(5);
     const double n = ondrel::thread_random().uniform01();
-    ondrel::Svf lp;
+    ref::Svf lp;
     cases.push_back({2, lp.low_pass(n * 1.0 * 0.1, t * 8880 + 680, 0.8, rate), 5.0});
   }
   {
-    ondrel::Svf lp;
+    ref::Svf lp;
     cases.push_back({3, lp.low_pass(0.015, t * 1680 + 680, 0.8, rate), 60.0});
   }
   for (const auto& c : cases)
@@ -496,5 +498,57 @@ TEST(ResonanceSection, StageArrivalsAtTheCreationRateAndAtOtherRates)
       }
     }
     EXPECT_EQ(next, c.arrivals.size());
+  }
+}
+
+// With decay 0 the tinny and rich networks feed nothing back (rich's first stage gain is 0.5) and are
+// heard at their first stage, so an impulse shows that stage's read delay: tinny's follows S = 0.8t + 0.2,
+// rich's the tone t itself. Worked out apart from the networks' code, filters, lines and read included; same
+// operations in the same order: equal bit for bit.
+TEST(ResonanceSection, TinnyAndRichFirstStagesReadAtTheirToneDelays)
+{
+  const struct
+  {
+    int type;
+    double t;
+    double rate;
+  } cases[] = {{1, 0.5, 44100.0}, {1, 0.0, 48000.0}, {3, 0.5, 44100.0}, {3, 1.0, 48000.0}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " tone " << c.t << " rate " << c.rate);
+    auto section = make_section();
+    ref::Svf hp, lp;
+    // Both networks' first stages: all-pass lines of 0.0013134 s and 0.00122385 s.
+    ref::ResonanceStage stage(0.0013134, 0.00122385);
+    const double S = c.t * 0.8 + 0.2;
+    double peak_frame = -1.0, peak = 0.0;
+    for (int n = 0; n < 4000; ++n)
+    {
+      const double m = n == 0 ? 1.0 : 0.0;
+      const Stereo got = process_network(*section, c.type, m, c.t, 0.0, c.rate);
+      double want = 0.0;
+      if (c.type == 1)
+      {
+        const double l =
+            lp.low_pass(hp.high_pass(m, S * 1780.0 + 430.0, 0.8, c.rate), S * 2280.0 + 480.0, 0.8, c.rate);
+        want = -2.0 * stage.step(l, c.rate, 0.65, S * 0.0143245 + 0.0123);
+      }
+      else
+      {
+        const double v = hp.high_pass(m, c.t * 1600.0 + 600.0, 0.7, c.rate) * 0.015;
+        const double l = lp.low_pass(v, c.t * 1680.0 + 680.0, 0.8, c.rate);
+        want = -60.0 * stage.step(l, c.rate, 0.5, c.t * 0.0143245 + 0.0123);
+      }
+      ASSERT_EQ(got.l, want) << "frame " << n;
+      ASSERT_EQ(got.r, -want) << "frame " << n;
+      if (n > 200 && std::fabs(want) > peak)
+      {
+        peak = std::fabs(want);
+        peak_frame = n;
+      }
+    }
+    // The delayed impulse arrives near the read delay (the filters spread it over a few frames).
+    const double delay = (c.type == 1 ? S : c.t) * 0.0143245 + 0.0123;
+    EXPECT_NEAR(peak_frame, delay * c.rate, 40.0);
   }
 }

@@ -83,22 +83,47 @@ TEST(RingMod, FullSettingAdvancesByTwentyKilohertz)
   EXPECT_EQ(low.sine.phase, 1000.0 / 48000.0);
 }
 
+// A NaN or infinite setting, or a rate of 0 or below, makes the frequency or the increment non-finite:
+// the phase must stay in the cycle and the output finite for every one of them.
 TEST(RingMod, NonFiniteSettingsGiveFiniteOutput)
 {
-  for (const double target : {std::nan(""), std::numeric_limits<double>::infinity(), 1e200})
+  for (const double target : {std::nan(""), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 1e200})
     for (const double sr : {44100.0, 0.0, -44100.0})
     {
+      SCOPED_TRACE(testing::Message() << "target " << target << " rate " << sr);
       vq::RingMod rm;
       rm.target = target;
       for (int i = 0; i < 100; ++i)
       {
-        const Stereo wet = vq::ring_mod_step(rm, Stereo{0.3, 0.3}, sr);
-        ASSERT_TRUE(rm.sine.phase >= 0.0 && rm.sine.phase < 1.0);
-        if (std::isfinite(rm.smoothed.value))
-        {
-          ASSERT_TRUE(std::isfinite(wet.l)) << target << " " << sr;
-        }
+        const Stereo wet = vq::ring_mod_step(rm, Stereo{0.3, -0.3}, sr);
+        ASSERT_TRUE(rm.sine.phase >= 0.0 && rm.sine.phase < 1.0) << "sample " << i;
+        ASSERT_TRUE(std::isfinite(wet.l) && std::isfinite(wet.r)) << "sample " << i;
       }
+    }
+}
+
+// The frequency law f = m² × 19000 + 1000 Hz at both ends and in the middle, where a straight line
+// between the ends would give 10500 Hz instead of 5750 Hz. From phase 0 one sample moves the phase by
+// f / sr.
+TEST(RingMod, FrequencyLawAtBothEndsAndTheMiddle)
+{
+  const struct
+  {
+    double setting;
+    double hz;
+  } cases[] = {{0.0, 1000.0}, {0.5, 5750.0}, {1.0, 20000.0}, {0.25, 2187.5}};
+  for (const double sr : {44100.0, 48000.0})
+    for (const auto& c : cases)
+    {
+      SCOPED_TRACE(testing::Message() << "setting " << c.setting << " rate " << sr);
+      vq::RingMod rm;
+      rm.target = c.setting;
+      rm.smoothed.value = c.setting;
+      vq::ring_mod_step(rm, Stereo{}, sr);
+      const double m = c.setting * 0.98 + c.setting * 0.02;
+      EXPECT_EQ(rm.sine.phase, (m * m * 19000.0 + 1000.0) / sr);
+      EXPECT_NEAR(rm.sine.phase * sr, c.hz, 1e-9);
     }
 }
 

@@ -1,12 +1,16 @@
-// The voice: amplitude envelopes, velocity modes, note and base frequencies, note start and reset.
+// The voice: amplitude envelopes, velocity modes, note and base frequencies, note start and reset, and
+// the first frames of a note against the formulas.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Ondrel/blocks/random.h"
 #include "engine.h"
 #include "lib/envelope.h"
 #include "lib/voice.h"
+#include "reference_dsp.h"
 
 using vq::AmpEnvelope;
 using vq::VoiceDsp;
@@ -292,4 +296,94 @@ TEST(Voice, ARetriggeredNoteSoundsTheSame)
   for (double v : first)
     any = any || v != 0.0;
   EXPECT_TRUE(any);
+}
+
+// The first frames of a note for every metal type, each with a click type, against the formulas
+// worked out apart from the voice's code: per sample the metal envelope steps and is shaped, the metal
+// smoothers step, the metal pair follows from them, and the click adds 2k to both channels. The
+// targets change after the first frame, so the smoothers glide while the envelopes fall and the
+// order of the steps within a sample shows. The noise volume is 0 and the vovel and ring-mod
+// switches are off, so the metal pair passes as it is.
+TEST(Voice, FirstFramesOfANoteFollowTheMetalAndClickFormulas)
+{
+  const int frames_per_note = 600;
+  for (uint64_t metal_type = 0; metal_type < 6; ++metal_type)
+  {
+    const uint64_t click_type = metal_type % 3;
+    SCOPED_TRACE(testing::Message() << "metal type " << metal_type << " click type " << click_type);
+    VoiceDsp dsp;
+    const struct
+    {
+      int index;
+      double value;
+    } values[] = {
+        {kParamMetalType, double(metal_type)},
+        {kParamMetalAmpVolume, 0.8},
+        {kParamMetalAmpDecay, 0.3},
+        {kParamMetalAmpCurve, 0.4},
+        {kParamMetalWidth, 0.9},
+        {kParamMetalTone, 0.3},
+        {kParamMetalMod, 0.5},
+        {kParamMetalFilterFreq, 0.35},
+        {kParamMetalFilterWidth, 0.3},
+        {kParamMetalFilterEnvDepth, 0.4},
+        {kParamNoiseVolume, 0.0},
+        {kParamNoiseAmpDecay, 0.2},
+        {kParamClickType, double(click_type)},
+        {kParamClickVolume, 0.8},
+        {kParamClickTone, 0.6},
+        {kParamClickDecay, 0.5},
+        {kParamVelocity, 0.0},
+        {kParamNoteIn, 1.0},
+    };
+    for (const auto& v : values)
+      vq::voice_set_param(dsp, static_cast<uint64_t>(v.index), v.value);
+    dsp.click_switch.state = ondrel::SmoothSwitch::State::On;
+
+    std::vector<double> data(2 * frames_per_note, 0.0);
+    std::vector<double*> frames(frames_per_note);
+    for (int i = 0; i < frames_per_note; ++i)
+      frames[static_cast<size_t>(i)] = &data[2 * static_cast<size_t>(i)];
+    // Note 69: 440 Hz, so the metal's base frequency is 8 × 440 = 3520 Hz.
+    vq::voice_render(dsp, {ondrel::VoiceState::NoteOnPending, 69, 0.75, 0}, frames.data(), 1, 44100);
+    vq::voice_set_param(dsp, kParamMetalAmpVolume, 0.5);
+    vq::voice_set_param(dsp, kParamMetalTone, 0.7);
+    vq::voice_set_param(dsp, kParamMetalMod, 0.1);
+    vq::voice_set_param(dsp, kParamClickVolume, 0.3);
+    vq::voice_set_param(dsp, kParamClickTone, 0.2);
+    vq::voice_render(dsp, {ondrel::VoiceState::Playing, 69, 0.75, 0}, frames.data() + 1, frames_per_note - 1,
+                     44100);
+
+    const double sr = 44100.0;
+    ref::Metal metal(metal_type, 0.9, 0.35, 0.3, 0.4);
+    ref::Click click(click_type, 0.5, 0.8, 0.6);
+    ondrel::Random draws;
+    draws.seed(0);
+    double env = 1.0;
+    const double fall = 1.0 / ((0.3 * 0.3 * 0.3 * 0.3 * 12.0 + 0.05) * sr);
+    const double exponent = 1.0 / (0.5 - 0.4 * 0.95 * 0.8 * 0.5) - 1.0;
+    double vol_t = 0.8, tone_t = 0.3, mod_t = 0.5;
+    double vol = vol_t, tone = tone_t, mod = mod_t;
+    for (int n = 0; n < frames_per_note; ++n)
+    {
+      if (n == 1)
+      {
+        vol_t = 0.5;
+        tone_t = 0.7;
+        mod_t = 0.1;
+        click.vol_target = 0.3;
+        click.tone_target = 0.2;
+      }
+      env = env - fall;
+      const double e_m = std::pow(env, exponent);
+      vol = vol * 0.98 + vol_t * 0.02;
+      tone = tone * 0.98 + tone_t * 0.02;
+      mod = mod * 0.98 + mod_t * 0.02;
+      const ref::Pair m = metal.step(3520.0, e_m, vol, tone, mod, 1.0, sr);
+      const double k = click.step(click_type == 0 ? draws.uniform01() : 0.0, sr);
+      const double want_l = 2.0 * k + m.l, want_r = 2.0 * k + m.r;
+      ASSERT_NEAR(data[2 * n], want_l, 1e-12 * (1.0 + std::fabs(want_l))) << "frame " << n;
+      ASSERT_NEAR(data[2 * n + 1], want_r, 1e-12 * (1.0 + std::fabs(want_r))) << "frame " << n;
+    }
+  }
 }

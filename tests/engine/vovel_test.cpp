@@ -1,5 +1,6 @@
-// The vovel section: its attack-decay envelope, the formant targets and their slow glide, holler's
-// own rules, the type beyond the last, and the output smoother's stability over long runs.
+// The vovel section: the first frames of every type against the formulas, its attack-decay envelope,
+// the formant targets and their slow glide, holler's own rules, the type beyond the last, and the
+// output smoother's stability over long runs.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include "lib/voice.h"
 #include "lib/voice_dsp.h"
 #include "lib/vovel.h"
+#include "reference_dsp.h"
 
 using ondrel::Stereo;
 
@@ -270,4 +272,41 @@ TEST(VovelSection, NoteStartRestartsTheSectionEvenWhenSwitchedOff)
   EXPECT_EQ(dsp.vovel.right.high_pass_4.counter, 0u);
   EXPECT_EQ(dsp.vovel.left.smoothed_out, 0.0);
   EXPECT_EQ(dsp.vovel.formants, formants); // carried over
+}
+
+// The first frames of every type, with the formants placed apart from one another (so that a formant
+// feeding the wrong filter shows), an envelope that rises and falls within the run, and a position
+// above 0 (so that holler's dry term and wail's and yell's high-pass term count), against the formulas
+// worked out apart from the section's code. Same operations, same order: equal bit for bit.
+TEST(VovelSection, FirstFramesOfEveryTypeFollowTheFormulas)
+{
+  const std::array<double, 5> formants = {500.0, 1500.0, 2700.0, 3900.0, 9000.0};
+  for (uint64_t type : {0, 1, 2, 3, 7})
+  {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    vq::VovelSection v;
+    v.type = type;
+    v.tone = 0.6;
+    v.env_amount = 0.5;
+    v.attack = 0.05; // 55 samples up
+    v.decay = 0.1;   // 882 samples down
+    v.formants = formants;
+    ref::Vovel expected;
+    expected.type = type;
+    expected.tone = v.tone;
+    expected.env_amount = v.env_amount;
+    expected.attack = v.attack;
+    expected.decay = v.decay;
+    expected.f = formants;
+    for (int n = 0; n < 600; ++n)
+    {
+      const double xl = std::sin(n * 0.9) + 0.5 * std::sin(n * 0.13);
+      const double xr = std::cos(n * 0.4) - 0.3 * std::sin(n * 1.7);
+      const Stereo got = vq::vovel_render(v, Stereo{xl, xr}, kRate);
+      const ref::Pair want = expected.step(ref::Pair{xl, xr}, kRate);
+      ASSERT_EQ(got.l, want.l) << "frame " << n;
+      ASSERT_EQ(got.r, want.r) << "frame " << n;
+    }
+    EXPECT_EQ(v.formants, expected.f);
+  }
 }

@@ -23,21 +23,30 @@ void Delay::clear()
 double Delay::read(double seconds, double rate) const
 {
   const uint64_t length = buffer.size();
-  const double longest = static_cast<double>(length - 1);
-  // Written as comparisons so that a NaN delay reads the newest sample instead of poisoning the index
-  // (what fmax/fmin would give, without their library calls).
-  double samples = seconds * rate;
-  if (!(samples > 0.0)) samples = 0.0;
-  if (samples > longest) samples = longest;
+  const double span = static_cast<double>(length);
+  double p = static_cast<double>(position) - seconds * rate;
+  // The line's single wrap: it reaches delays of up to position + length samples, and negative
+  // delays that stay short of the buffer's end read its oldest samples.
+  if (p < 0.0) p += span;
+  if (!(p >= 0.0 && p < span))
+  {
+    // Only delays beyond one wrap either way (and a tiny negative p that rounds up to the length on the
+    // wrap) get here. The line holds the last length samples in a circle, so a finite delay goes round
+    // it as often as it takes; a NaN or infinite one reads the newest sample.
+    if (std::isfinite(p))
+    {
+      p = std::fmod(p, span);
+      if (p < 0.0) p += span;
+      if (!(p < span)) p = 0.0;
+    }
+    else
+    {
+      p = static_cast<double>(position);
+    }
+  }
 
-  double p = static_cast<double>(position) - samples;
-  if (p < 0.0) p += static_cast<double>(length);
-
-  // p lies in [0, length]; it reaches length only when a tiny negative p rounds up on the wrap, and that
-  // point is the start of the buffer.
   const double whole = std::floor(p);
-  uint64_t i = static_cast<uint64_t>(whole);
-  if (i >= length) i -= length;
+  const uint64_t i = static_cast<uint64_t>(whole);
   const uint64_t j = i + 1 >= length ? 0 : i + 1;
   // For p >= 0 this difference is exact and equals fmod(p, 1.0), without the cost of a library call.
   const double f = p - whole;

@@ -25,8 +25,9 @@ struct Delay
     buffer[position] = x;
   }
 
-  // The input of seconds × rate samples ago, counted from the sample written last. The delay is held
-  // to 0 .. length − 1 samples, so a negative, NaN or over-long delay still reads inside the buffer.
+  // The input of seconds × rate samples ago, counted from the sample written last, read with a single
+  // wrap below index 0. A delay that one wrap cannot bring inside the buffer goes round the line as
+  // often as it takes; a NaN or infinite one reads the sample written last.
   double read(double seconds, double rate) const;
 };
 
