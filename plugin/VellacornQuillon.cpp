@@ -86,7 +86,8 @@ void VellacornQuillon::OnParamChange(int paramIdx, iplug::ParamSource /*source*/
 void VellacornQuillon::OnParamChangeUI(int paramIdx, iplug::ParamSource /*source*/)
 {
   if (GetParam(paramIdx))
-    SwitchControlGroupForValue(paramIdx, mSentValues[static_cast<size_t>(paramIdx)].load(std::memory_order_acquire));
+    SwitchControlGroupForValue(paramIdx,
+                               mSentValues[static_cast<size_t>(paramIdx)].load(std::memory_order_acquire));
 }
 
 void VellacornQuillon::SwitchControlGroupForValue(int paramIdx, double value)
@@ -103,8 +104,8 @@ void VellacornQuillon::SwitchControlGroupForValue(int paramIdx, double value)
 void VellacornQuillon::SwitchAllControlGroups()
 {
   for (const GroupSwitch& entry : kGroupSwitches)
-    SwitchControlGroupForValue(entry.paramIdx,
-                               mSentValues[static_cast<size_t>(entry.paramIdx)].load(std::memory_order_acquire));
+    SwitchControlGroupForValue(
+        entry.paramIdx, mSentValues[static_cast<size_t>(entry.paramIdx)].load(std::memory_order_acquire));
 }
 
 void VellacornQuillon::SwitchControlGroup(ControlGroup group, bool enabled)

@@ -386,8 +386,9 @@ void IPlugVST3::CollectBlockEvents(ProcessData& data)
   mNumMidi = 0;
   const int lastFrame = std::max(0, data.numSamples - 1);
   auto clampOffset = [lastFrame](int32 offset) { return std::clamp<int32>(offset, 0, lastFrame); };
-  auto addMidi = [this](int32 offset, uint8_t status, uint8_t d1, uint8_t d2)
-  { mMidi[static_cast<size_t>(mNumMidi++)] = MidiMessage{offset, status, d1, d2}; };
+  auto addMidi = [this](int32 offset, uint8_t status, uint8_t d1, uint8_t d2) {
+    mMidi[static_cast<size_t>(mNumMidi++)] = MidiMessage{offset, status, d1, d2};
+  };
 
   // Notes first: they have room of their own, which controller points can never take.
   if (IEventList* events = data.inputEvents; events != nullptr && mEventInActive)
@@ -465,7 +466,8 @@ void IPlugVST3::CollectBlockEvents(ProcessData& data)
       else if (controller == kAfterTouch)
         addMidi(offset, 0xD0 | kMidiMapChannel, static_cast<uint8_t>(v * 127.0), 0);
       else
-        addMidi(offset, 0xB0 | kMidiMapChannel, static_cast<uint8_t>(controller), static_cast<uint8_t>(v * 127.0));
+        addMidi(offset, 0xB0 | kMidiMapChannel, static_cast<uint8_t>(controller),
+                static_cast<uint8_t>(v * 127.0));
     }
   }
 

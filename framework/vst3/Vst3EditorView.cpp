@@ -10,7 +10,8 @@
 namespace vst3
 {
 
-Vst3EditorView::Vst3EditorView(iplug::IEditorDelegate& delegate, FUnknown* owner, std::function<void()> onTimer)
+Vst3EditorView::Vst3EditorView(iplug::IEditorDelegate& delegate, FUnknown* owner,
+                               std::function<void()> onTimer)
     : mDelegate(delegate), mOwner(owner), mOnTimer(std::move(onTimer))
 {
   if (mOwner) mOwner->addRef();

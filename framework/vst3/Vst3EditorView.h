@@ -19,7 +19,8 @@ class Vst3EditorView final : public IPlugView, public IEventHandler, public ITim
 {
 public:
   // `owner` (the controller) is kept alive while the view exists, so the delegate it owns outlives the view.
-  // `onTimer`, when given, runs first on every tick of the host's timer. Starts with one reference. [ui-thread]
+  // `onTimer`, when given, runs first on every tick of the host's timer. Starts with one reference.
+  // [ui-thread]
   Vst3EditorView(iplug::IEditorDelegate& delegate, FUnknown* owner, std::function<void()> onTimer = {});
 
   // FUnknown

@@ -88,8 +88,9 @@ std::vector<HostContext::Edit> HostContext::Edits()
 LoadedModule::LoadedModule(const std::string& bundlePath)
 {
   const std::string path = ModulePathInBundle(bundlePath);
-  // Kept mapped after dlclose, as hosts usually keep a scanned module: the editor's libraries (GLib, fontconfig)
-  // allocate once at load, and unmapping them would hide those blocks from the leak checker's reachability scan.
+  // Kept mapped after dlclose, as hosts usually keep a scanned module: the editor's libraries (GLib,
+  // fontconfig) allocate once at load, and unmapping them would hide those blocks from the leak checker's
+  // reachability scan.
   mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (mHandle == nullptr)
   {
@@ -301,6 +302,12 @@ tresult ArdourLikeHost::performEdit(ParamID id, ParamValue valueNormalized)
 tresult ArdourLikeHost::restartComponent(int32 flags)
 {
   ++mRestarts;
+  if (std::this_thread::get_id() != mThread)
+  {
+    // Hosts take this on their UI thread only; reading back here would race the host.
+    ++mRestartsOffThread;
+    return kResultOk;
+  }
   if ((flags & kParamValuesChanged) != 0) ReadBack();
   return kResultOk;
 }
@@ -333,7 +340,8 @@ bool ArdourLikeHost::LoadSession(const std::vector<float>& ports, const std::vec
 {
   for (size_t i = 0; i < ports.size() && i < mIds.size(); ++i)
   {
-    const float normalized = static_cast<float>(mInstance->controller->plainParamToNormalized(mIds[i], ports[i]));
+    const float normalized =
+        static_cast<float>(mInstance->controller->plainParamToNormalized(mIds[i], ports[i]));
     mView[i] = normalized;
     mChanges.Add(mIds[i], 0, normalized);
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vqtest
@@ -150,7 +151,9 @@ public:
 
   bool Ok() const { return mInstance && mInstance->Ok(); }
   Instance& Plugin() { return *mInstance; }
-  int Restarts() const { return mRestarts; }
+  int Restarts() const { return mRestarts.load(); }
+  // restartComponent calls made on a thread other than the one that inserted the instance.
+  int RestartsOffItsThread() const { return mRestartsOffThread.load(); }
 
   // The parameters the host lists, in its order, and its view of each as a plain value.
   int Count() const { return static_cast<int>(mIds.size()); }
@@ -173,7 +176,9 @@ private:
   std::vector<vst3::ParamID> mIds;
   std::vector<float> mView;
   vst3::ParameterChangeList mChanges{256, 16};
-  int mRestarts = 0;
+  std::thread::id mThread = std::this_thread::get_id();
+  std::atomic<int> mRestarts{0};
+  std::atomic<int> mRestartsOffThread{0};
 };
 
 } // namespace vqtest
