@@ -11,9 +11,7 @@ set -euo pipefail
 bundle="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/ardour/common.sh"
-status=0
-ardour_prepare "$bundle" "$2" || status=$?
-[ "$status" -eq 0 ] || exit "$status"
+ardour_prepare "$bundle" "$2" || exit $?
 
 # The instrument's plain values, one a line, from the component state in the <chunk> of a saved session:
 # Ardour's VST3 state stream ("VST3", version, class id, chunk-list offset, the chunks, then the list).
@@ -58,14 +56,13 @@ count_differences() {
 }
 
 echo "== insert"
-ardour_run_lua "$here/ardour/params.lua" "$work/insert.log" "VQ-PARAMS-DONE" "s|@MODE@|insert|" "s|@SNAPSHOT@||"
+ardour_run_lua "$here/ardour/session.lua" "$work/insert.log" "VQ-PARAMS-DONE" "s|@MODE@|insert|"
 inserted=$(count_differences "$work/insert.log" "$work/session/vq.ardour")
 echo "$inserted" | sed '$d'
 inserted=$(echo "$inserted" | tail -1)
 
 echo "== save and reload"
-ardour_run_lua "$here/ardour/params.lua" "$work/reload.log" "VQ-PARAMS-DONE" "s|@MODE@|reload|" \
-  "s|@SNAPSHOT@|reloaded|"
+ardour_run_lua "$here/ardour/session.lua" "$work/reload.log" "VQ-PARAMS-DONE" "s|@MODE@|reload|"
 reloaded=$(count_differences "$work/reload.log" "$work/session/reloaded.ardour")
 echo "$reloaded" | sed '$d'
 reloaded=$(echo "$reloaded" | tail -1)

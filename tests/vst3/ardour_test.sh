@@ -12,15 +12,13 @@ bundle="$1"
 wavcheck="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/ardour/common.sh"
-status=0
-ardour_prepare "$bundle" "$2" || status=$?
-[ "$status" -eq 0 ] || exit "$status"
+ardour_prepare "$bundle" "$2" || exit $?
 
 echo "== ardour7-lua render"
 cp "$here/ardour/vq_note_feeder.lua" "$work/config/ardour7/scripts/"
 cp "$here/ardour/vq_float_wav.preset" "$work/config/ardour7/export/"
 mkdir -p "$work/out"
-ardour_run_lua "$here/ardour/render.lua" "$work/render.log" "VQ-RENDER-DONE"
+ardour_run_lua "$here/ardour/session.lua" "$work/render.log" "VQ-RENDER-DONE" "s|@MODE@|render|"
 if [ ! -s "$work/out/render.wav" ]; then
   echo "FAIL: no rendered WAV"
   exit 1
