@@ -104,8 +104,7 @@ void VellacornQuillon::SwitchControlGroupForValue(int paramIdx, double value)
 void VellacornQuillon::SwitchAllControlGroups()
 {
   for (const GroupSwitch& entry : kGroupSwitches)
-    SwitchControlGroupForValue(
-        entry.paramIdx, mSentValues[static_cast<size_t>(entry.paramIdx)].load(std::memory_order_acquire));
+    SwitchControlGroupForValue(entry.paramIdx, GetParam(entry.paramIdx)->Value());
 }
 
 void VellacornQuillon::SwitchControlGroup(ControlGroup group, bool enabled)

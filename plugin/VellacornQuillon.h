@@ -106,8 +106,7 @@ public:
   // The switch that a value of an on/off parameter (18, 23, 29, 34, 39, 41, 43 or 47) calls: on means
   // value > 0.5, and "note in" enables its knob while off. Other indices do nothing.
   void SwitchControlGroupForValue(int paramIdx, double value);
-  // Every group from the value last sent to the engine for its parameter, in table order: the end of an
-  // editor layout.
+  // Every group from its parameter's current value, in table order: the end of an editor layout.
   void SwitchAllControlGroups();
 
   // ---- Preset selection by category [ui-thread] ----

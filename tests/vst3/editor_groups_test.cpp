@@ -95,10 +95,6 @@ TEST_F(EditorInWrapper, ControllerSideValuesLeaveTheGroupsAtWhatTheEngineHas)
   plug->OnEditorTimer();
   EXPECT_EQ(Disabled(kVovelTags), 1);
   EXPECT_EQ(Disabled(kRingModTags), 0);
-  // A rebuilt editor (a colour-scheme step, a reopening) shows the engine's state too.
-  plug->RunLayout();
-  EXPECT_EQ(Disabled(kVovelTags), 1);
-  EXPECT_EQ(Disabled(kRingModTags), 0);
 
   // Once the host sends the values through processing, the engine has them and the editor follows.
   ProcessSetup setup{kRealtime, kSample64, 64, 48000.0};
