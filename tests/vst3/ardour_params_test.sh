@@ -36,7 +36,8 @@ instrument_values() {
 }
 
 # Prints each parameter whose value in Ardour (LOG) differs from the instrument's (SESSION), then the count.
-# Ardour keeps normalised values as floats: 1e-6 is far below any step a user can make and far above that.
+# Ardour keeps normalised values as floats: 1e-6 is far below any step a user can make and far above their
+# rounding.
 count_differences() {
   local log="$1" session="$2"
   instrument_values "$session" >"$work/instrument.txt"
