@@ -8,6 +8,16 @@
 #include "DataFolder.h"
 #include "VellacornQuillon.h"
 
+namespace
+{
+// The three outcomes go to standard output at once: a host that dies a moment later must not swallow them.
+void Report(const char* message)
+{
+  std::fputs(message, stdout);
+  std::fflush(stdout);
+}
+} // namespace
+
 std::string VellacornQuillon::GetColorSchemeFilePath()
 {
   const auto folder = iplug::LocalDataFolder();
@@ -21,7 +31,7 @@ void VellacornQuillon::LoadColorScheme()
   struct stat status;
   if (path.empty() || ::stat(path.c_str(), &status) != 0)
   {
-    std::fputs("file doesn't exist\n", stdout);
+    Report("file doesn't exist\n");
     return;
   }
   FILE* file = std::fopen(path.c_str(), "r");
@@ -41,7 +51,7 @@ void VellacornQuillon::SaveColorScheme()
   FILE* file = path.empty() ? nullptr : std::fopen(temporary.c_str(), "w");
   if (!file)
   {
-    std::fputs("can't save colorscheme\n", stdout);
+    Report("can't save colorscheme\n");
     return;
   }
   const bool written = std::fprintf(file, "%d", colorSchemeIndex) > 0;
@@ -49,8 +59,8 @@ void VellacornQuillon::SaveColorScheme()
   if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
   {
     std::remove(temporary.c_str());
-    std::fputs("can't save colorscheme\n", stdout);
+    Report("can't save colorscheme\n");
     return;
   }
-  std::fputs("save colorscheme\n", stdout);
+  Report("save colorscheme\n");
 }

@@ -74,16 +74,20 @@ VellacornQuillon::~VellacornQuillon()
 void VellacornQuillon::OnParamChange(int paramIdx, iplug::ParamSource /*source*/, int sampleOffset)
 {
   if (!GetParam(paramIdx)) return;
+  const double value = GetParam(paramIdx)->Value();
+  mSentValues[static_cast<size_t>(paramIdx)].store(value, std::memory_order_release);
   // The value is read when the task runs, so the engine always ends with the parameter's latest value even
   // when changes from several threads cross.
   ExecuteOnAudioSide({&TaskSetParam, this, paramIdx, sampleOffset > 0 ? sampleOffset : 0, 0.0});
   // Editor controls belong to the UI thread; a change elsewhere reaches them through OnParamChangeUI.
-  if (IsUIThread() && !IsInAudioBlock()) SwitchControlGroupForValue(paramIdx, GetParam(paramIdx)->Value());
+  if (IsUIThread() && !IsInAudioBlock()) SwitchControlGroupForValue(paramIdx, value);
 }
 
 void VellacornQuillon::OnParamChangeUI(int paramIdx, iplug::ParamSource /*source*/)
 {
-  if (const iplug::IParam* param = GetParam(paramIdx)) SwitchControlGroupForValue(paramIdx, param->Value());
+  if (GetParam(paramIdx))
+    SwitchControlGroupForValue(paramIdx,
+                               mSentValues[static_cast<size_t>(paramIdx)].load(std::memory_order_acquire));
 }
 
 void VellacornQuillon::SwitchControlGroupForValue(int paramIdx, double value)

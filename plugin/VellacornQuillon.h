@@ -2,6 +2,7 @@
 // and parameter changes into engine calls.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -55,9 +56,12 @@ public:
   // ---- Framework overrides ----
   // Sends the parameter's current plain value to the engine (offset max(sampleOffset, 0)), then switches the
   // matching control group (on the UI thread directly; elsewhere OnParamChangeUI follows). Ignores an index
-  // outside 0..50.
+  // outside 0..50. The control groups follow the values sent this way only: a host that sets a value on its
+  // controller side alone does not reach the engine, and the editor must not show a section the engine has
+  // off as enabled.
   void OnParamChange(int paramIdx, iplug::ParamSource source, int sampleOffset) override;
-  // [ui-thread] Switches the control group of an on/off parameter changed on another thread.
+  // [ui-thread] Switches the control group of an on/off parameter changed on another thread, from the value
+  // last sent to the engine.
   void OnParamChangeUI(int paramIdx, iplug::ParamSource source) override;
   // [audio-thread] engine_process into the frame-major buffer, then copied to the outputs.
   void RenderBlock(double** inputs, double** outputs, int nFrames) override;
@@ -153,6 +157,8 @@ private:
   static void TaskReset(void* context, const iplug::AudioTask& task);
   static void TaskGrowRenderBuffer(void* context, const iplug::AudioTask& task);
 
+  // Per parameter, the plain value OnParamChange last handed to the engine.
+  std::array<std::atomic<double>, kNumParams> mSentValues{};
   // Note in the low 32 bits, velocity in the high 32: one atomic so a reader never mixes two note-ons.
   std::atomic<uint64_t> mLastNoteVelocity;
   int mRenderCapacity = 8;

@@ -155,8 +155,15 @@ void IPlugProcessor::ProcessBlock(double** outputs, int nOutChans, int nFrames, 
   if (!TryTakeAudioSide())
   {
     // Another thread is running queued work (processing was reported stopped, or the object is going away).
-    // The audio thread does not wait: this block is silent; host values are kept and announced next block.
+    // The audio thread does not wait: this block is silent; host values and notes are kept and handed over at
+    // the start of the next block, the values first, the notes at its first frame.
     WriteSilence(outputs, nOutChans, nFrames);
+    for (int i = 0; i < events.nMidi; ++i)
+    {
+      MidiMessage kept = events.midi[i];
+      kept.mOffset = 0;
+      if (!mHeldHostMidi.Push(kept)) break;
+    }
     for (int i = 0; i < events.nParamChanges; ++i)
     {
       const HostParamChange& change = events.paramChanges[i];
@@ -190,12 +197,15 @@ void IPlugProcessor::ProcessBlockHoldingAudioSide(double** outputs, int nOutChan
         QueueParamChangeToUIFromAudio(i, kSourceHost);
       }
 
+  MidiMessage msg;
+  while (mHeldHostMidi.Pop(msg))
+    HandleMidiMessage(msg);
+
   SysExData sysex;
   while (mSysExFromDevice.Pop(sysex))
     HandleSysEx(sysex);
   while (mSysExFromEditor.Pop(sysex))
     HandleSysEx(sysex);
-  MidiMessage msg;
   while (mMidiFromDevice.Pop(msg))
     HandleMidiMessage(msg);
   while (mMidiFromEditor.Pop(msg))

@@ -50,11 +50,14 @@ struct AudioTask
 // holds it for the length of a block. Work from other threads (ExecuteOnAudioSide) is queued and run, in
 // order, by the next block before anything else; while processing is not active the calling thread takes the
 // audio side itself and runs the work at once. The audio thread never waits: in the rare case that another
-// thread holds the audio side when a block starts, that block outputs silence and its work stays queued.
+// thread holds the audio side when a block starts, that block outputs silence, its work stays queued, and its
+// host parameter changes and MIDI messages are kept for the next block (up to kHeldHostMidiSize messages).
 class IPlugProcessor : public IPluginBase
 {
 public:
   static constexpr int kAudioTaskQueueSize = 1024;
+  // Host MIDI messages kept from blocks that found the audio side held, until a block can hand them over.
+  static constexpr int kHeldHostMidiSize = 1024;
 
   // [ui-thread] Also parses the channel layout "inputs-outputs" of the configuration.
   explicit IPlugProcessor(const PluginConfiguration& config);
@@ -93,10 +96,11 @@ public:
   void SetActive(bool active);
   bool IsActive() const { return mActive.load(std::memory_order_acquire); }
   // [audio-thread] One block: sets flush-to-zero and denormals-are-zero (restoring the caller's state after),
-  // takes the audio side, runs queued tasks, hands queued device and editor MIDI to HandleMidiMessage,
-  // applies the host's parameter changes (value, OnParamChange(i, kSourceHost, offset), deferral to the UI),
-  // hands events.midi to HandleMidiMessage, then RenderBlock(nullptr, outputs, nFrames). Never blocks or
-  // allocates (the plug-in's own RenderBlock aside). nFrames <= 0 still calls RenderBlock with 0 frames.
+  // takes the audio side, runs queued tasks, announces host changes kept from held blocks and hands their
+  // MIDI (at offset 0) to HandleMidiMessage, then queued device and editor MIDI, applies the host's parameter
+  // changes (value, OnParamChange(i, kSourceHost, offset), deferral to the UI), hands events.midi to
+  // HandleMidiMessage, then RenderBlock(nullptr, outputs, nFrames). Never blocks or allocates (the plug-in's
+  // own RenderBlock aside). nFrames <= 0 still calls RenderBlock with 0 frames.
   void ProcessBlock(double** outputs, int nOutChans, int nFrames, const BlockEvents& events = {});
 
   // ---- Work for the audio side ----
@@ -144,6 +148,8 @@ private:
   IPlugQueue<SysExData, kSysExFromDeviceQueueSize> mSysExFromDevice;
   IPlugQueue<MidiMessage, kMidiFromEditorQueueSize> mMidiFromEditor;
   IPlugQueue<SysExData, kSysExFromEditorQueueSize> mSysExFromEditor;
+  // Written by a block that found the audio side held, read by the next block that holds it: never at once.
+  IPlugQueue<MidiMessage, kHeldHostMidiSize> mHeldHostMidi;
   // Host parameter changes whose OnParamChange could not run because a block found the audio side taken.
   std::unique_ptr<std::atomic<bool>[]> mHostChangePending;
 };

@@ -25,36 +25,78 @@ constexpr int32 kStateReadBlock = 128;
 // MIDI channel of the controller, aftertouch and pitch-bend parameters, and their MIDI bus.
 constexpr int16 kMidiMapChannel = 0;
 
-void SortByOffset(HostParamChange* items, int n)
+int32_t OffsetOf(const HostParamChange& change)
 {
-  // Stable insertion sort: blocks carry few changes, and the order within one offset must stay the host's.
-  for (int i = 1; i < n; ++i)
-  {
-    const HostParamChange item = items[i];
-    int j = i - 1;
-    while (j >= 0 && items[j].sampleOffset > item.sampleOffset)
-    {
-      items[j + 1] = items[j];
-      --j;
-    }
-    items[j + 1] = item;
-  }
+  return change.sampleOffset;
 }
 
-void SortByOffset(MidiMessage* items, int n)
+int32_t OffsetOf(const MidiMessage& msg)
 {
-  for (int i = 1; i < n; ++i)
-  {
-    const MidiMessage item = items[i];
-    int j = i - 1;
-    while (j >= 0 && items[j].mOffset > item.mOffset)
-    {
-      items[j + 1] = items[j];
-      --j;
-    }
-    items[j + 1] = item;
-  }
+  return msg.mOffset;
 }
+
+// Stable bottom-up merge sort by sample offset through a scratch array of at least n items: the order within
+// one offset stays the host's, and a block with many points costs n log n without allocating.
+template <class T> void SortByOffset(T* items, T* scratch, int n)
+{
+  bool sorted = true;
+  for (int i = 1; i < n && sorted; ++i)
+    sorted = OffsetOf(items[i - 1]) <= OffsetOf(items[i]);
+  if (sorted) return;
+  T* from = items;
+  T* to = scratch;
+  for (int width = 1; width < n; width *= 2)
+  {
+    for (int lo = 0; lo < n; lo += 2 * width)
+    {
+      const int mid = std::min(lo + width, n);
+      const int hi = std::min(lo + 2 * width, n);
+      int a = lo;
+      int b = mid;
+      int out = lo;
+      while (a < mid && b < hi)
+        to[out++] = OffsetOf(from[b]) < OffsetOf(from[a]) ? from[b++] : from[a++];
+      while (a < mid)
+        to[out++] = from[a++];
+      while (b < hi)
+        to[out++] = from[b++];
+    }
+    std::swap(from, to);
+  }
+  if (from != items) std::copy(from, from + n, items);
+}
+
+// Which points of the block's queues a fixed room can hold. When all points fit, every one is taken;
+// otherwise each queue gets a share of the room in proportion to its points, at least one, and takes that
+// many evenly spread points, always ending with its last, so every parameter ends the block at the value the
+// host gave it last. The shares never add up to more than the room.
+class PointBudget
+{
+public:
+  void Count(int32 points)
+  {
+    if (points <= 0) return;
+    mPoints += points;
+    ++mQueues;
+  }
+  // How many of a queue's n points to take.
+  int32 Share(int32 n, int32 room) const
+  {
+    if (n <= 0) return 0;
+    if (mPoints <= room) return n;
+    const int64_t spare = std::max<int64_t>(0, static_cast<int64_t>(room) - mQueues);
+    return static_cast<int32>(std::max<int64_t>(1, spare * n / mPoints));
+  }
+  // Index of the k-th of `take` points out of n: strictly increasing in k, the last one n - 1.
+  static int32 PointIndex(int32 k, int32 take, int32 n)
+  {
+    return static_cast<int32>((static_cast<int64_t>(k) + 1) * n / take) - 1;
+  }
+
+private:
+  int64_t mPoints = 0;
+  int64_t mQueues = 0;
+};
 
 // Host velocity 0..1 as a MIDI byte: clamped first (NaN counts as 0), then times 127, truncated.
 uint8_t VelocityByte(float velocity)
@@ -77,7 +119,9 @@ IPlugVST3::IPlugVST3(std::unique_ptr<IPlugProcessor> plugin) : mPlugin(std::move
 {
   mPlugin->SetAPI(this);
   mParamChanges.resize(kMaxParamChangesPerBlock);
-  mMidi.resize(kMaxMidiPerBlock);
+  mParamScratch.resize(kMaxParamChangesPerBlock);
+  mMidi.resize(kMaxNotesPerBlock + kMaxMidiMapPointsPerBlock);
+  mMidiScratch.resize(mMidi.size());
   // Pitch bend rests in the middle.
   mMidiMapValues[kPitchBend].store(0.5);
 }
@@ -268,6 +312,8 @@ tresult IPlugVST3::SetComponentState(IBStream* state)
   int32_t flag = 0;
   if (pos < 0 || chunk.GetInt32(flag, pos) < 0) return kResultFalse;
   mPlugin->OnStateRestored();
+  // The host's view of every parameter is now out of date, whatever the host does next.
+  InformHostOfParamValuesChanged();
   return kResultOk;
 }
 
@@ -340,58 +386,15 @@ void IPlugVST3::CollectBlockEvents(ProcessData& data)
   mNumMidi = 0;
   const int lastFrame = std::max(0, data.numSamples - 1);
   auto clampOffset = [lastFrame](int32 offset) { return std::clamp<int32>(offset, 0, lastFrame); };
-  auto addMidi = [this](int32 offset, uint8_t status, uint8_t d1, uint8_t d2)
-  {
-    if (mNumMidi < kMaxMidiPerBlock)
-      mMidi[static_cast<size_t>(mNumMidi++)] = MidiMessage{offset, status, d1, d2};
+  auto addMidi = [this](int32 offset, uint8_t status, uint8_t d1, uint8_t d2) {
+    mMidi[static_cast<size_t>(mNumMidi++)] = MidiMessage{offset, status, d1, d2};
   };
 
-  if (IParameterChanges* changes = data.inputParameterChanges)
-  {
-    const int32 nQueues = changes->getParameterCount();
-    for (int32 q = 0; q < nQueues; ++q)
-    {
-      IParamValueQueue* queue = changes->getParameterData(q);
-      if (queue == nullptr) continue;
-      const ParamID id = queue->getParameterId();
-      const int32 nPoints = queue->getPointCount();
-      for (int32 p = 0; p < nPoints; ++p)
-      {
-        int32 offset = 0;
-        ParamValue value = 0.0;
-        if (queue->getPoint(p, offset, value) != kResultOk) continue;
-        offset = clampOffset(offset);
-        if (id < static_cast<ParamID>(mPlugin->NParams()))
-        {
-          if (mNumParamChanges < kMaxParamChangesPerBlock)
-            mParamChanges[static_cast<size_t>(mNumParamChanges++)] = {static_cast<int32_t>(id), offset,
-                                                                      value};
-        }
-        else if (IsMidiMapParam(id))
-        {
-          const int controller = static_cast<int>(id - kMidiMapParamBase);
-          const double v = std::isnan(value) ? 0.0 : std::fmin(std::fmax(value, 0.0), 1.0);
-          mMidiMapValues[controller].store(v, std::memory_order_relaxed);
-          if (controller == kPitchBend)
-          {
-            const int bend = static_cast<int>(std::lround(v * 16383.0));
-            addMidi(offset, 0xE0 | kMidiMapChannel, static_cast<uint8_t>(bend & 0x7F),
-                    static_cast<uint8_t>((bend >> 7) & 0x7F));
-          }
-          else if (controller == kAfterTouch)
-            addMidi(offset, 0xD0 | kMidiMapChannel, static_cast<uint8_t>(v * 127.0), 0);
-          else
-            addMidi(offset, 0xB0 | kMidiMapChannel, static_cast<uint8_t>(controller),
-                    static_cast<uint8_t>(v * 127.0));
-        }
-      }
-    }
-  }
-
+  // Notes first: they have room of their own, which controller points can never take.
   if (IEventList* events = data.inputEvents; events != nullptr && mEventInActive)
   {
     const int32 n = events->getEventCount();
-    for (int32 i = 0; i < n; ++i)
+    for (int32 i = 0; i < n && mNumMidi < kMaxNotesPerBlock; ++i)
     {
       Event e{};
       if (events->getEvent(i, e) != kResultOk) continue;
@@ -412,8 +415,64 @@ void IPlugVST3::CollectBlockEvents(ProcessData& data)
     }
   }
 
-  SortByOffset(mParamChanges.data(), mNumParamChanges);
-  SortByOffset(mMidi.data(), mNumMidi);
+  IParameterChanges* changes = data.inputParameterChanges;
+  const int32 nQueues = changes ? changes->getParameterCount() : 0;
+  PointBudget paramBudget;
+  PointBudget midiMapBudget;
+  for (int32 q = 0; q < nQueues; ++q)
+  {
+    IParamValueQueue* queue = changes->getParameterData(q);
+    if (queue == nullptr) continue;
+    const ParamID id = queue->getParameterId();
+    if (id < static_cast<ParamID>(mPlugin->NParams()))
+      paramBudget.Count(queue->getPointCount());
+    else if (IsMidiMapParam(id))
+      midiMapBudget.Count(queue->getPointCount());
+  }
+
+  for (int32 q = 0; q < nQueues; ++q)
+  {
+    IParamValueQueue* queue = changes->getParameterData(q);
+    if (queue == nullptr) continue;
+    const ParamID id = queue->getParameterId();
+    const bool isParam = id < static_cast<ParamID>(mPlugin->NParams());
+    if (!isParam && !IsMidiMapParam(id)) continue;
+    const int32 nPoints = queue->getPointCount();
+    const int32 take = isParam ? paramBudget.Share(nPoints, kMaxParamChangesPerBlock)
+                               : midiMapBudget.Share(nPoints, kMaxMidiMapPointsPerBlock);
+    for (int32 k = 0; k < take; ++k)
+    {
+      int32 offset = 0;
+      ParamValue value = 0.0;
+      if (queue->getPoint(PointBudget::PointIndex(k, take, nPoints), offset, value) != kResultOk) continue;
+      offset = clampOffset(offset);
+      if (isParam)
+      {
+        // Only a host with more queues than the room has parameters can reach this bound.
+        if (mNumParamChanges < kMaxParamChangesPerBlock)
+          mParamChanges[static_cast<size_t>(mNumParamChanges++)] = {static_cast<int32_t>(id), offset, value};
+        continue;
+      }
+      if (mNumMidi >= static_cast<int>(mMidi.size())) continue;
+      const int controller = static_cast<int>(id - kMidiMapParamBase);
+      const double v = std::isnan(value) ? 0.0 : std::fmin(std::fmax(value, 0.0), 1.0);
+      mMidiMapValues[controller].store(v, std::memory_order_relaxed);
+      if (controller == kPitchBend)
+      {
+        const int bend = static_cast<int>(std::lround(v * 16383.0));
+        addMidi(offset, 0xE0 | kMidiMapChannel, static_cast<uint8_t>(bend & 0x7F),
+                static_cast<uint8_t>((bend >> 7) & 0x7F));
+      }
+      else if (controller == kAfterTouch)
+        addMidi(offset, 0xD0 | kMidiMapChannel, static_cast<uint8_t>(v * 127.0), 0);
+      else
+        addMidi(offset, 0xB0 | kMidiMapChannel, static_cast<uint8_t>(controller),
+                static_cast<uint8_t>(v * 127.0));
+    }
+  }
+
+  SortByOffset(mParamChanges.data(), mParamScratch.data(), mNumParamChanges);
+  SortByOffset(mMidi.data(), mMidiScratch.data(), mNumMidi);
 }
 
 void IPlugVST3::RenderSlices(AudioBusBuffers& bus, int nChans, int nFrames, bool is64)
@@ -502,6 +561,11 @@ tresult IPlugVST3::process(ProcessData& data)
 
 tresult IPlugVST3::setComponentState(IBStream*)
 {
+  // The values already live in the shared parameter objects; what hosts need is to be told to read them.
+  // Hosts fill their view of each parameter from its declared default and read the real values only when
+  // told, and this call comes right after they have listed the parameters, at insertion and on every load.
+  mHostRestartPending.store(true, std::memory_order_release);
+  DeliverHostRestart();
   return kResultOk;
 }
 
@@ -646,13 +710,16 @@ tresult IPlugVST3::setComponentHandler(IComponentHandler* handler)
   if (handler) handler->addRef();
   if (mComponentHandler) mComponentHandler->release();
   mComponentHandler = handler;
+  // The instance already holds the values of its first preset, not the declared defaults a host starts from.
+  if (handler) InformHostOfParamValuesChanged();
   return kResultOk;
 }
 
 IPlugView* IPlugVST3::createView(FIDString name)
 {
   if (name == nullptr || std::strcmp(name, "editor") != 0 || !mPlugin->HasEditorFunctions()) return nullptr;
-  return new Vst3EditorView(*mPlugin, static_cast<IEditController*>(this));
+  // The view's timer runs on the UI thread: a restart asked for on another thread is delivered there.
+  return new Vst3EditorView(*mPlugin, static_cast<IEditController*>(this), [this] { DeliverHostRestart(); });
 }
 
 // ---- IUnitInfo ----
@@ -725,7 +792,17 @@ void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
 
 void IPlugVST3::InformHostOfParamValuesChanged()
 {
-  if (mComponentHandler) mComponentHandler->restartComponent(kParamValuesChanged);
+  mHostRestartPending.store(true, std::memory_order_release);
+  DeliverHostRestart();
+}
+
+void IPlugVST3::DeliverHostRestart()
+{
+  // Hosts take restartComponent on their UI thread only; elsewhere the request waits for the next UI-thread
+  // call into the controller side or the editor's timer.
+  if (!mPlugin->IsUIThread() || !mComponentHandler) return;
+  if (mHostRestartPending.exchange(false, std::memory_order_acq_rel))
+    mComponentHandler->restartComponent(kParamValuesChanged);
 }
 
 } // namespace iplug

@@ -52,9 +52,12 @@ public:
   // and pitch bend (129) of one MIDI channel. They reach the plug-in as MIDI messages only.
   static constexpr vst3::ParamID kMidiMapParamBase = 0x10000;
   static constexpr int kNumMidiMapParams = vst3::kCountCtrlNumber;
-  // Room for one block's events, sized once so process() never allocates.
+  // Room for one block's events, sized once so process() never allocates. When a block brings more automation
+  // points than the room holds, each queue keeps an evenly spread share that always ends with its last point
+  // (parameters, and MIDI-mapping parameters, each in their own room); notes have a room of their own.
   static constexpr int kMaxParamChangesPerBlock = 4096;
-  static constexpr int kMaxMidiPerBlock = 2048;
+  static constexpr int kMaxMidiMapPointsPerBlock = 1024;
+  static constexpr int kMaxNotesPerBlock = 2048;
 
   // [ui-thread] Takes ownership of `plugin`, which now reports its host notifications here. Reference
   // count 1.
@@ -102,7 +105,8 @@ public:
   vst3::uint32 getProcessContextRequirements() override { return 0; }
 
   // ---- IEditController [ui-thread] ----
-  // The values already live in the shared parameter objects: nothing to mirror.
+  // The values already live in the shared parameter objects: nothing to mirror; the host is told to re-read
+  // every parameter (restartComponent with kParamValuesChanged).
   vst3::tresult setComponentState(vst3::IBStream* state) override;
   // The controller keeps no state of its own: it saves nothing and accepts any stream.
   vst3::tresult SetControllerState(vst3::IBStream* state) override;
@@ -117,6 +121,7 @@ public:
   vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plainValue) override;
   vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
   vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
+  // A new handler is told at once that the values differ from the declared defaults.
   vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
   vst3::IPlugView* createView(vst3::FIDString name) override;
 
@@ -160,6 +165,8 @@ public:
   void NotifyHostOfParamValue(int paramIdx, double normalizedValue) override;
   void BeginInformHostOfParamChange(int paramIdx) override;
   void EndInformHostOfParamChange(int paramIdx) override;
+  // [any-thread] restartComponent(kParamValuesChanged), at once on the UI thread, else at the next UI-thread
+  // call of setComponentState or of the editor view's timer. Also sent after a component state restore.
   void InformHostOfParamValuesChanged() override;
 
   // [any-thread] The bypass flag written with the component state; the plug-in declares no bypass
@@ -178,11 +185,14 @@ private:
   void CollectBlockEvents(vst3::ProcessData& data);
   void RenderSlices(vst3::AudioBusBuffers& bus, int nChans, int nFrames, bool is64);
   void EnsureScratch(int frames);
+  // [ui-thread] Sends a pending restartComponent(kParamValuesChanged) to the component handler.
+  void DeliverHostRestart();
 
   std::atomic<vst3::uint32> mRefs{1};
   std::unique_ptr<IPlugProcessor> mPlugin;
   vst3::FUnknown* mHostContext = nullptr;
   vst3::IComponentHandler* mComponentHandler = nullptr;
+  std::atomic<bool> mHostRestartPending{false};
 
   int mSampleSize = vst3::kSample32;
   int mMaxBlockFrames = 0;
@@ -195,10 +205,12 @@ private:
   // Normalised values of the MIDI-mapping parameters as the host last set them (audio and UI thread).
   std::atomic<double> mMidiMapValues[kNumMidiMapParams] = {};
 
-  // Per-block event storage, sorted by sample offset before use.
+  // Per-block event storage, sorted by sample offset before use (through the scratch arrays of equal size).
   std::vector<HostParamChange> mParamChanges;
+  std::vector<HostParamChange> mParamScratch;
   int mNumParamChanges = 0;
   std::vector<MidiMessage> mMidi;
+  std::vector<MidiMessage> mMidiScratch;
   int mNumMidi = 0;
   // Double-precision render buffers for hosts that process 32-bit samples.
   std::vector<double> mScratch;

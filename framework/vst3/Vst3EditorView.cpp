@@ -2,6 +2,7 @@
 #include "Vst3EditorView.h"
 
 #include <cstring>
+#include <utility>
 
 #include "IEditor.h"
 #include "IEditorDelegate.h"
@@ -9,8 +10,9 @@
 namespace vst3
 {
 
-Vst3EditorView::Vst3EditorView(iplug::IEditorDelegate& delegate, FUnknown* owner)
-    : mDelegate(delegate), mOwner(owner)
+Vst3EditorView::Vst3EditorView(iplug::IEditorDelegate& delegate, FUnknown* owner,
+                               std::function<void()> onTimer)
+    : mDelegate(delegate), mOwner(owner), mOnTimer(std::move(onTimer))
 {
   if (mOwner) mOwner->addRef();
 }
@@ -131,6 +133,7 @@ void Vst3EditorView::onFDIsSet(FileDescriptor)
 
 void Vst3EditorView::onTimer()
 {
+  if (mOnTimer) mOnTimer();
   iplug::IEditor* editor = mDelegate.GetUI();
   if (!editor) return;
   editor->OnTimer();

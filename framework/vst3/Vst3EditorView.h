@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include "Vst3Controller.h"
 
@@ -18,8 +19,9 @@ class Vst3EditorView final : public IPlugView, public IEventHandler, public ITim
 {
 public:
   // `owner` (the controller) is kept alive while the view exists, so the delegate it owns outlives the view.
-  // Starts with one reference. [ui-thread]
-  Vst3EditorView(iplug::IEditorDelegate& delegate, FUnknown* owner);
+  // `onTimer`, when given, runs first on every tick of the host's timer. Starts with one reference.
+  // [ui-thread]
+  Vst3EditorView(iplug::IEditorDelegate& delegate, FUnknown* owner, std::function<void()> onTimer = {});
 
   // FUnknown
   tresult queryInterface(const TUID iid, void** obj) override;
@@ -53,6 +55,7 @@ private:
 
   iplug::IEditorDelegate& mDelegate;
   FUnknown* mOwner;
+  std::function<void()> mOnTimer;
   IPlugFrame* mFrame = nullptr; // the host's, not counted, as hosts expect
   IRunLoop* mRunLoop = nullptr; // counted while attached
   bool mAttached = false;

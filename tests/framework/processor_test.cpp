@@ -165,7 +165,7 @@ TEST(ProcessorTest, MidiQueuesHold32AndDropTheRest)
   EXPECT_EQ(plug.log[32], "midi0");
 }
 
-TEST(ProcessorTest, BlockFindingTheAudioSideTakenIsSilentAndKeepsHostValues)
+TEST(ProcessorTest, BlockFindingTheAudioSideTakenIsSilentAndKeepsHostValuesAndNotes)
 {
   struct Blocking : TestPlug
   {
@@ -188,16 +188,19 @@ TEST(ProcessorTest, BlockFindingTheAudioSideTakenIsSilentAndKeepsHostValues)
     std::this_thread::yield();
   Buffers out(8);
   const iplug::HostParamChange change{1, 0, 0.75};
+  const iplug::MidiMessage notes[] = {{3, 0x90, 60, 100}, {5, 0x80, 60, 0}};
   plug.log.clear();
-  plug.ProcessBlock(out.Ptrs(), 2, 8, {&change, 1, nullptr, 0});
-  EXPECT_TRUE(plug.log.empty()); // neither render nor OnParamChange ran
+  plug.ProcessBlock(out.Ptrs(), 2, 8, {&change, 1, notes, 2});
+  EXPECT_TRUE(plug.log.empty()); // neither render, OnParamChange nor HandleMidiMessage ran
   EXPECT_EQ(out.left[0], 0.0);
   EXPECT_EQ(out.right[7], 0.0);
   EXPECT_EQ(plug.GetParam(1)->Value(), 0.75);
   plug.release = true;
   holder.join();
-  plug.ProcessBlock(out.Ptrs(), 2, 8);
-  EXPECT_EQ(plug.log, (std::vector<std::string>{"param1", "render8"}));
+  const iplug::MidiMessage next{2, 0x90, 62, 90};
+  plug.ProcessBlock(out.Ptrs(), 2, 8, {nullptr, 0, &next, 1});
+  // The kept values first, then the kept notes at the block's first frame, then the block's own.
+  EXPECT_EQ(plug.log, (std::vector<std::string>{"param1", "midi60", "midi60", "midi62", "render8"}));
   EXPECT_EQ(plug.paramChanges.back(), (ParamChangeCall{1, iplug::kSourceHost, 0}));
 }
 

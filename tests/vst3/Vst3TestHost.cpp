@@ -88,8 +88,9 @@ std::vector<HostContext::Edit> HostContext::Edits()
 LoadedModule::LoadedModule(const std::string& bundlePath)
 {
   const std::string path = ModulePathInBundle(bundlePath);
-  // Kept mapped after dlclose, as hosts usually keep a scanned module: the editor's libraries (GLib, fontconfig)
-  // allocate once at load, and unmapping them would hide those blocks from the leak checker's reachability scan.
+  // Kept mapped after dlclose, as hosts usually keep a scanned module: the editor's libraries (GLib,
+  // fontconfig) allocate once at load, and unmapping them would hide those blocks from the leak checker's
+  // reachability scan.
   mHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (mHandle == nullptr)
   {
@@ -140,7 +141,7 @@ bool LoadedModule::FindAudioClass(PClassInfo& info) const
 
 // ---- Instance ----
 
-Instance::Instance(IPluginFactory* factory, const char* cid, HostContext& context)
+Instance::Instance(IPluginFactory* factory, const char* cid, HostContext& context, IComponentHandler* handler)
 {
   void* obj = nullptr;
   if (factory->createInstance(cid, IComponent::iid.bytes, &obj) != kResultOk || obj == nullptr) return;
@@ -150,7 +151,8 @@ Instance::Instance(IPluginFactory* factory, const char* cid, HostContext& contex
   component->queryInterface(IEditController::iid.bytes, reinterpret_cast<void**>(&controller));
   component->queryInterface(IUnitInfo::iid.bytes, reinterpret_cast<void**>(&units));
   component->queryInterface(IMidiMapping::iid.bytes, reinterpret_cast<void**>(&midiMapping));
-  if (controller) controller->setComponentHandler(static_cast<IComponentHandler*>(&context));
+  if (controller)
+    controller->setComponentHandler(handler ? handler : static_cast<IComponentHandler*>(&context));
 }
 
 Instance::~Instance()
@@ -243,6 +245,120 @@ tresult Instance::SetState(const std::vector<uint8>& bytes)
 {
   MemoryStream stream(bytes);
   return component->setState(&stream);
+}
+
+// ---- ArdourLikeHost ----
+
+ArdourLikeHost::ArdourLikeHost(IPluginFactory* factory, const char* cid, HostContext& context)
+{
+  mInstance = std::make_unique<Instance>(factory, cid, context, this);
+  if (!mInstance->Ok()) return;
+  IEditController* controller = mInstance->controller;
+  for (int32 i = 0; i < controller->getParameterCount(); ++i)
+  {
+    ParameterInfo info{};
+    if (controller->getParameterInfo(i, info) != kResultOk) continue;
+    if ((info.flags & ParameterInfo::kIsProgramChange) != 0) continue;
+    if ((info.flags & (ParameterInfo::kCanAutomate | ParameterInfo::kIsReadOnly)) == 0) continue;
+    if (ToUtf8(info.title, 128).find("MIDI CC ") != std::string::npos) continue;
+    mIds.push_back(info.id);
+    mView.push_back(static_cast<float>(info.defaultNormalizedValue));
+  }
+  MemoryStream state;
+  if (mInstance->component->getState(&state) == kResultOk)
+  {
+    state.Rewind();
+    controller->setComponentState(&state);
+  }
+}
+
+ArdourLikeHost::~ArdourLikeHost()
+{
+  mInstance.reset();
+}
+
+tresult ArdourLikeHost::queryInterface(const TUID iid, void** obj)
+{
+  if (obj == nullptr) return kInvalidArgument;
+  if (!IidEquals(iid, FUnknown::iid) && !IidEquals(iid, IComponentHandler::iid))
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  *obj = static_cast<IComponentHandler*>(this);
+  addRef();
+  return kResultOk;
+}
+
+tresult ArdourLikeHost::performEdit(ParamID id, ParamValue valueNormalized)
+{
+  const auto at = std::find(mIds.begin(), mIds.end(), id);
+  if (at == mIds.end()) return kResultOk;
+  mView[static_cast<size_t>(at - mIds.begin())] = static_cast<float>(valueNormalized);
+  mChanges.Add(id, 0, static_cast<float>(valueNormalized));
+  return kResultOk;
+}
+
+tresult ArdourLikeHost::restartComponent(int32 flags)
+{
+  ++mRestarts;
+  if (std::this_thread::get_id() != mThread)
+  {
+    // Hosts take this on their UI thread only; reading back here would race the host.
+    ++mRestartsOffThread;
+    return kResultOk;
+  }
+  if ((flags & kParamValuesChanged) != 0) ReadBack();
+  return kResultOk;
+}
+
+void ArdourLikeHost::ReadBack()
+{
+  for (size_t i = 0; i < mIds.size(); ++i)
+  {
+    const ParamValue v = mInstance->controller->getParamNormalized(mIds[i]);
+    if (static_cast<double>(mView[i]) == v) continue;
+    mChanges.Add(mIds[i], 0, v);
+    mView[i] = static_cast<float>(v);
+  }
+}
+
+double ArdourLikeHost::Plain(int port) const
+{
+  return mInstance->controller->normalizedParamToPlain(Id(port), mView[static_cast<size_t>(port)]);
+}
+
+std::vector<float> ArdourLikeHost::Ports() const
+{
+  std::vector<float> ports;
+  for (int i = 0; i < Count(); ++i)
+    ports.push_back(static_cast<float>(Plain(i)));
+  return ports;
+}
+
+bool ArdourLikeHost::LoadSession(const std::vector<float>& ports, const std::vector<uint8>& state)
+{
+  for (size_t i = 0; i < ports.size() && i < mIds.size(); ++i)
+  {
+    const float normalized =
+        static_cast<float>(mInstance->controller->plainParamToNormalized(mIds[i], ports[i]));
+    mView[i] = normalized;
+    mChanges.Add(mIds[i], 0, normalized);
+  }
+  MemoryStream stream(state);
+  const tresult component = mInstance->component->setState(&stream);
+  stream.Rewind();
+  const tresult controller = mInstance->controller->setComponentState(&stream);
+  if (component != kResultOk && controller != kResultOk) return false;
+  ReadBack();
+  return true;
+}
+
+tresult ArdourLikeHost::Process(int frames)
+{
+  const tresult result = mInstance->Process(frames, nullptr, &mChanges);
+  mChanges.Clear();
+  return result;
 }
 
 } // namespace vqtest

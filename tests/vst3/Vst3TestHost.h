@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vqtest
@@ -82,8 +83,10 @@ private:
 class Instance
 {
 public:
-  // Creates an instance of `cid` from `factory`, initialised with `context`; Ok() tells whether it worked.
-  Instance(vst3::IPluginFactory* factory, const char* cid, HostContext& context);
+  // Creates an instance of `cid` from `factory`, initialised with `context`, whose controller gets `handler`
+  // (the context itself when null) as its component handler; Ok() tells whether it worked.
+  Instance(vst3::IPluginFactory* factory, const char* cid, HostContext& context,
+           vst3::IComponentHandler* handler = nullptr);
   ~Instance();
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
@@ -121,6 +124,61 @@ private:
   std::vector<double> mLeft;
   std::vector<double> mRight;
   long mLastAllocations = -1;
+};
+
+// An instance inserted and kept the way Ardour 7.3 does it, with the host's own view of each parameter:
+// createInstance, initialize, the controller from the component, setComponentHandler, then the list of
+// parameters (automatable ones, none titled "MIDI CC "), each starting from ParameterInfo's default and held
+// as a float, then the component's state handed to the controller's setComponentState. The view re-reads
+// getParamNormalized only on restartComponent(kParamValuesChanged) and after a state load; every value it
+// re-reads that differs from its own is also sent to the processor with the next block.
+class ArdourLikeHost : public vst3::IComponentHandler
+{
+public:
+  ArdourLikeHost(vst3::IPluginFactory* factory, const char* cid, HostContext& context);
+  ~ArdourLikeHost();
+  ArdourLikeHost(const ArdourLikeHost&) = delete;
+  ArdourLikeHost& operator=(const ArdourLikeHost&) = delete;
+
+  vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+  vst3::uint32 addRef() override { return ++mRefs; }
+  vst3::uint32 release() override { return --mRefs; }
+  vst3::tresult beginEdit(vst3::ParamID) override { return vst3::kResultOk; }
+  // An edit from the plug-in: the view takes the value and the processor gets it with the next block.
+  vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue valueNormalized) override;
+  vst3::tresult endEdit(vst3::ParamID) override { return vst3::kResultOk; }
+  vst3::tresult restartComponent(vst3::int32 flags) override;
+
+  bool Ok() const { return mInstance && mInstance->Ok(); }
+  Instance& Plugin() { return *mInstance; }
+  int Restarts() const { return mRestarts.load(); }
+  // restartComponent calls made on a thread other than the one that inserted the instance.
+  int RestartsOffItsThread() const { return mRestartsOffThread.load(); }
+
+  // The parameters the host lists, in its order, and its view of each as a plain value.
+  int Count() const { return static_cast<int>(mIds.size()); }
+  vst3::ParamID Id(int port) const { return mIds[static_cast<size_t>(port)]; }
+  double Plain(int port) const;
+  // The plain values a session saves of the view, as floats (Ardour writes them beside the state chunk).
+  std::vector<float> Ports() const;
+
+  // Ardour's session load: first each saved port value (into the view, and to the processor with the next
+  // block), then the saved state: component setState, controller setComponentState, and a re-read.
+  bool LoadSession(const std::vector<float>& ports, const std::vector<vst3::uint8>& state);
+  // One block through the instance with the changes the host has gathered since the last one.
+  vst3::tresult Process(int frames);
+
+private:
+  void ReadBack();
+
+  std::atomic<vst3::uint32> mRefs{1};
+  std::unique_ptr<Instance> mInstance;
+  std::vector<vst3::ParamID> mIds;
+  std::vector<float> mView;
+  vst3::ParameterChangeList mChanges{256, 16};
+  std::thread::id mThread = std::this_thread::get_id();
+  std::atomic<int> mRestarts{0};
+  std::atomic<int> mRestartsOffThread{0};
 };
 
 } // namespace vqtest

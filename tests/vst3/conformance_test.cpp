@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #ifndef VQ_VST3_BUNDLE_PATH
 #error "VQ_VST3_BUNDLE_PATH must name the built bundle"
 #endif
@@ -1103,3 +1106,193 @@ TEST_F(Vst3Module, StateAndControllerCallsFromAnotherThreadWhileProcessing)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// What hosts see
+
+namespace
+{
+
+// Parameters whose value in the host's view differs from the instrument's own, read from its state.
+int Differences(vqtest::ArdourLikeHost& host)
+{
+  const std::vector<uint8> state = host.Plugin().GetState();
+  int differ = 0;
+  for (int port = 0; port < host.Count(); ++port)
+  {
+    if (host.Id(port) >= static_cast<ParamID>(kNumPluginParams)) continue;
+    // The host keeps floats: far below any step, far above their rounding.
+    if (std::fabs(host.Plain(port) - DoubleAt(state, static_cast<int>(host.Id(port)))) > 1e-6) ++differ;
+  }
+  return differ;
+}
+
+int InstrumentPorts(const vqtest::ArdourLikeHost& host)
+{
+  int n = 0;
+  for (int port = 0; port < host.Count(); ++port)
+    n += host.Id(port) < static_cast<ParamID>(kNumPluginParams) ? 1 : 0;
+  return n;
+}
+
+} // namespace
+
+// Ardour's sequence: the view starts from the declared defaults and is re-read only when the instrument asks.
+TEST_F(Vst3Module, AHostSeesTheInstrumentsValuesFromInsertionAndAfterReload)
+{
+  std::vector<float> ports;
+  std::vector<uint8> saved;
+  {
+    vqtest::ArdourLikeHost ardour(module->Factory(), ClassId(), host);
+    ASSERT_TRUE(ardour.Ok());
+    EXPECT_EQ(InstrumentPorts(ardour), 49); // the two preset integers cannot be automated
+    EXPECT_GE(ardour.Restarts(), 1);
+    EXPECT_EQ(Differences(ardour), 0);
+    // The declared defaults stay what hosts are given as defaults.
+    ParameterInfo info{};
+    ASSERT_EQ(ardour.Plugin().controller->getParameterInfo(45, info), kResultOk);
+    EXPECT_EQ(info.defaultNormalizedValue, 0.5);
+
+    // A state loaded behind the host's back (a preset file, an undo) is re-read too.
+    std::vector<uint8> other = ardour.Plugin().GetState();
+    PutDouble(other, 0, 2.0);
+    PutDouble(other, 23, 1.0);
+    PutDouble(other, 45, 0.25);
+    ASSERT_EQ(ardour.Plugin().SetState(other), kResultOk);
+    EXPECT_EQ(Differences(ardour), 0);
+    EXPECT_EQ(ardour.Plugin().controller->getParamNormalized(23), 1.0);
+
+    ASSERT_TRUE(ardour.Plugin().Start(48000.0, 256));
+    ASSERT_EQ(ardour.Process(256), kResultOk);
+    EXPECT_EQ(ardour.Plugin().GetState(), other);
+    ports = ardour.Ports();
+    saved = ardour.Plugin().GetState();
+  }
+
+  vqtest::ArdourLikeHost reloaded(module->Factory(), ClassId(), host);
+  ASSERT_TRUE(reloaded.Ok());
+  ASSERT_TRUE(reloaded.LoadSession(ports, saved));
+  EXPECT_EQ(Differences(reloaded), 0);
+  ASSERT_TRUE(reloaded.Plugin().Start(48000.0, 256));
+  ASSERT_EQ(reloaded.Process(256), kResultOk);
+  // The saved port values went to the processor first, the restored state's own values after them.
+  EXPECT_EQ(reloaded.Plugin().GetState(), saved);
+  EXPECT_EQ(Differences(reloaded), 0);
+  EXPECT_EQ(reloaded.RestartsOffItsThread(), 0);
+}
+
+// Hosts take restartComponent on their UI thread only: a restore elsewhere is announced there later.
+TEST_F(Vst3Module, ARestoreOffTheUIThreadIsAnnouncedOnTheUIThread)
+{
+  vqtest::ArdourLikeHost ardour(module->Factory(), ClassId(), host);
+  ASSERT_TRUE(ardour.Ok());
+  std::vector<uint8> other = ardour.Plugin().GetState();
+  PutDouble(other, 1, 0.125);
+  PutDouble(other, 48, 2.0);
+  std::thread restorer([&] { EXPECT_EQ(ardour.Plugin().SetState(other), kResultOk); });
+  restorer.join();
+  EXPECT_EQ(ardour.RestartsOffItsThread(), 0);
+  EXPECT_EQ(Differences(ardour), 2);
+
+  // The host's next UI-thread call on the controller side delivers it.
+  MemoryStream stream(other);
+  ASSERT_EQ(ardour.Plugin().controller->setComponentState(&stream), kResultOk);
+  EXPECT_EQ(Differences(ardour), 0);
+  EXPECT_EQ(ardour.RestartsOffItsThread(), 0);
+}
+
+// A block with a point at every frame for several parameters: each ends at its last point in the parameter,
+// the saved state and the engine, whatever room the wrapper keeps for one block.
+TEST_F(Vst3Module, DenseAutomationEndsEveryParameterAtItsLastPoint)
+{
+  constexpr int kFrames = 8192;
+  const ParamID ids[] = {0, 1, 2, 20, 23, 45};
+  for (int sampleSize : {kSample32, kSample64})
+  {
+    SCOPED_TRACE(sampleSize == kSample64 ? "64-bit" : "32-bit");
+    auto dense = MakeInstance();
+    auto sparse = MakeInstance();
+    ASSERT_TRUE(dense->Start(48000.0, kFrames, sampleSize));
+    ASSERT_TRUE(sparse->Start(48000.0, kFrames, sampleSize));
+    ASSERT_EQ(dense->Process(kFrames), kResultOk);
+    ASSERT_EQ(sparse->Process(kFrames), kResultOk);
+
+    ParameterChangeList every(8, kFrames);
+    ParameterChangeList last(8, 1);
+    std::vector<double> final(std::size(ids));
+    for (size_t p = 0; p < std::size(ids); ++p)
+    {
+      for (int frame = 0; frame < kFrames; ++frame)
+      {
+        const double v = std::fmod(0.37 * (frame + 1) * (p + 1), 1.0);
+        ASSERT_TRUE(every.Add(ids[p], frame, v));
+      }
+      final[p] = std::fmod(0.37 * kFrames * (p + 1), 1.0);
+      ASSERT_TRUE(last.Add(ids[p], kFrames - 1, final[p]));
+    }
+    ASSERT_EQ(dense->Process(kFrames, nullptr, &every), kResultOk);
+    if (vqtest::AllocationCountingAvailable())
+    {
+      EXPECT_EQ(dense->LastAllocations(), 0);
+    }
+    ASSERT_EQ(sparse->Process(kFrames, nullptr, &last), kResultOk);
+
+    const std::vector<uint8> state = dense->GetState();
+    EXPECT_EQ(state, sparse->GetState());
+    for (size_t p = 0; p < std::size(ids); ++p)
+    {
+      const double expected = dense->controller->normalizedParamToPlain(ids[p], final[p]);
+      EXPECT_EQ(DoubleAt(state, static_cast<int>(ids[p])), expected) << ids[p];
+      EXPECT_EQ(dense->controller->getParamNormalized(ids[p]),
+                dense->controller->plainParamToNormalized(ids[p], expected))
+          << ids[p];
+    }
+    // The engines heard the same last values: a note sounds the same in both.
+    for (int block = 0; block < 4; ++block)
+    {
+      EventList a;
+      EventList b;
+      if (block == 0)
+      {
+        a.AddNoteOn(10, 0, 60, 0.8f);
+        b.AddNoteOn(10, 0, 60, 0.8f);
+      }
+      ASSERT_EQ(dense->Process(1024, &a), kResultOk);
+      ASSERT_EQ(sparse->Process(1024, &b), kResultOk);
+      EXPECT_EQ(dense->Left(), sparse->Left());
+      EXPECT_EQ(dense->Right(), sparse->Right());
+    }
+  }
+}
+
+// The colour-scheme file's messages are on standard output the moment they are made, even when the host
+// dies right after and standard output is a fully buffered pipe.
+TEST_F(Vst3Module, ColourSchemeMessagesAreOutBeforeAHostDies)
+{
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::fflush(stdout);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    setvbuf(stdout, nullptr, _IOFBF, 4096);
+    setenv("XDG_DATA_HOME", "/nonexistent/vq-conformance", 1);
+    HostContext context;
+    Instance instance(module->Factory(), ClassId(), context);
+    _exit(instance.Ok() ? 0 : 3); // no exit handlers: nothing flushes what is still buffered
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(out, "file doesn't exist\n");
+}

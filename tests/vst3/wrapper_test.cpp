@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -45,19 +47,25 @@ public:
     GetParam(0)->InitDouble("gain", 0.5, 0.0, 1.0, 0.01, "", 0, "amp");
     GetParam(1)->InitEnum("mode", 0, {"a", "b", "c"}, 0, "amp");
     GetParam(2)->InitInt("slot", 0, 0, 100, "preset", iplug::IParam::kFlagCannotAutomate);
-    midi.reserve(256);
-    params.reserve(256);
+    midi.reserve(4096);
+    params.reserve(8192);
     blocks.reserve(256);
+    order.reserve(16384);
   }
   ~RecordingPlugin() override
   {
     if (mDestroyed) *mDestroyed = true;
   }
 
-  void HandleMidiMessage(const MidiMessage& msg) override { midi.push_back(msg); }
+  void HandleMidiMessage(const MidiMessage& msg) override
+  {
+    midi.push_back(msg);
+    order.push_back('m');
+  }
   void OnParamChange(int idx, iplug::ParamSource source, int offset) override
   {
     params.push_back({idx, source, offset, GetParam(idx)->Value()});
+    order.push_back('p');
   }
   void RenderBlock(double**, double** outputs, int nFrames) override
   {
@@ -71,6 +79,7 @@ public:
   std::vector<MidiMessage> midi;
   std::vector<ParamCall> params;
   std::vector<int> blocks;
+  std::vector<char> order; // 'p' for each OnParamChange, 'm' for each MIDI message, as they came
 
 private:
   bool* mDestroyed;
@@ -105,6 +114,7 @@ protected:
     plug->midi.clear();
     plug->params.clear();
     plug->blocks.clear();
+    plug->order.clear();
   }
 
   tresult Process(int frames, EventList* events, ParameterChangeList* changes)
@@ -322,6 +332,160 @@ TEST_F(WrapperTest, PluginNotificationsReachTheComponentHandler)
   EXPECT_EQ(wrapper->setParamNormalized(0, 0.3), kResultOk);
   EXPECT_DOUBLE_EQ(plug->GetParam(0)->Value(), 0.3);
   EXPECT_TRUE(plug->params.empty());
+}
+
+// More points than the wrapper's room for one block: each queue keeps an evenly spread share in order, and
+// its last point always arrives, for parameters and MIDI-mapping parameters alike, with the notes untouched.
+TEST_F(WrapperTest, AutomationBeyondTheBlockRoomKeepsEveryQueuesLastPointInOrder)
+{
+  constexpr int kFrames = 8192;
+  ParamID modWheel = 0;
+  ASSERT_EQ(wrapper->getMidiControllerAssignment(0, 0, 1, modWheel), kResultTrue);
+  for (int sampleSize : {kSample32, kSample64})
+  {
+    SCOPED_TRACE(sampleSize == kSample64 ? "64-bit" : "32-bit");
+    Start(kFrames, sampleSize);
+    ParameterChangeList changes(4, kFrames);
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+      ASSERT_TRUE(changes.Add(0, frame, (frame % 100) / 100.0));
+      ASSERT_TRUE(changes.Add(1, frame, (frame % 3) / 2.0));
+      ASSERT_TRUE(changes.Add(modWheel, frame, (frame % 128) / 127.0));
+    }
+    ASSERT_TRUE(changes.Add(2, 4000, 0.05)); // a queue of one point beside the floods
+    EventList events;
+    events.AddNoteOn(5000, 0, 60, 1.0f);
+    events.AddNoteOff(kFrames - 1, 0, 60, 0.0f);
+    ASSERT_EQ(Process(kFrames, &events, &changes), kResultOk);
+
+    const std::vector<ParamCall> calls = HostCalls();
+    EXPECT_LE(calls.size(), static_cast<size_t>(IPlugVST3::kMaxParamChangesPerBlock));
+    for (int idx : {0, 1, 2})
+    {
+      std::vector<ParamCall> mine;
+      for (const ParamCall& c : calls)
+        if (c.idx == idx) mine.push_back(c);
+      ASSERT_FALSE(mine.empty()) << idx;
+      for (size_t i = 1; i < mine.size(); ++i)
+        EXPECT_LT(mine[i - 1].offset, mine[i].offset) << idx;
+    }
+    EXPECT_DOUBLE_EQ(plug->GetParam(0)->Value(), ((kFrames - 1) % 100) / 100.0);
+    EXPECT_DOUBLE_EQ(plug->GetParam(1)->Value(), static_cast<double>((kFrames - 1) % 3));
+    EXPECT_DOUBLE_EQ(plug->GetParam(2)->Value(), 5.0);
+    EXPECT_EQ(calls.back().offset, kFrames - 1);
+
+    int controllers = 0;
+    int notes = 0;
+    const MidiMessage* lastController = nullptr;
+    for (const MidiMessage& m : plug->midi)
+      if (m.mStatus == 0xB0)
+      {
+        ++controllers;
+        lastController = &m;
+      }
+      else
+        ++notes;
+    EXPECT_EQ(notes, 2);
+    EXPECT_LE(controllers, IPlugVST3::kMaxMidiMapPointsPerBlock);
+    ASSERT_NE(lastController, nullptr);
+    EXPECT_EQ(lastController->mData2, static_cast<uint8_t>((kFrames - 1) % 128));
+    EXPECT_DOUBLE_EQ(wrapper->getParamNormalized(modWheel), ((kFrames - 1) % 128) / 127.0);
+    ASSERT_EQ(wrapper->setActive(false), kResultOk);
+  }
+}
+
+// A block that finds another thread holding the audio side is silent, but its notes and parameter changes
+// are kept and handed over by the next block: the values first, then the notes at its first frame.
+TEST_F(WrapperTest, NotesOfABlockThatFindsTheAudioSideHeldComeWithTheNextBlock)
+{
+  ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+  ASSERT_EQ(wrapper->setupProcessing(setup), kResultOk);
+  plug->params.clear();
+  plug->order.clear();
+  // While processing is not active, work from another thread takes the audio side on that thread.
+  std::atomic<bool> holding{false};
+  std::atomic<bool> release{false};
+  struct Hold
+  {
+    std::atomic<bool>* holding;
+    std::atomic<bool>* release;
+  } hold{&holding, &release};
+  std::thread holder(
+      [&]
+      {
+        plug->ExecuteOnAudioSide({[](void* context, const iplug::AudioTask&)
+                                  {
+                                    auto* h = static_cast<Hold*>(context);
+                                    h->holding->store(true);
+                                    while (!h->release->load())
+                                      std::this_thread::yield();
+                                  },
+                                  &hold, 0, 0, 0.0});
+      });
+  while (!holding.load())
+    std::this_thread::yield();
+
+  EventList events;
+  events.AddNoteOn(7, 0, 60, 1.0f);
+  events.AddNoteOff(20, 0, 60, 0.0f);
+  events.AddNoteOn(40, 0, 62, 0.5f);
+  ParameterChangeList changes;
+  changes.Add(0, 30, 0.6);
+  ASSERT_EQ(Process(64, &events, &changes), kResultOk);
+  EXPECT_EQ(lastLeft, 0.0);
+  EXPECT_TRUE(plug->midi.empty());
+  EXPECT_TRUE(plug->blocks.empty());
+  release = true;
+  holder.join();
+
+  EventList next;
+  next.AddNoteOn(3, 0, 64, 1.0f);
+  ASSERT_EQ(Process(64, &next, nullptr), kResultOk);
+  ASSERT_EQ(plug->midi.size(), 4u);
+  const uint8_t notes[] = {60, 60, 62, 64};
+  const int32 offsets[] = {0, 0, 0, 3};
+  for (size_t i = 0; i < 4; ++i)
+  {
+    EXPECT_EQ(plug->midi[i].mData1, notes[i]) << i;
+    EXPECT_EQ(plug->midi[i].mOffset, offsets[i]) << i;
+  }
+  EXPECT_EQ(plug->midi[1].mStatus, 0x80);
+  const std::vector<ParamCall> calls = HostCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_DOUBLE_EQ(calls[0].value, 0.6);
+  EXPECT_EQ(plug->order, (std::vector<char>{'p', 'm', 'm', 'm', 'm'}));
+  EXPECT_EQ(plug->blocks, std::vector<int>{64});
+}
+
+// Hosts take restartComponent on their UI thread: a request from elsewhere waits for the next UI-thread call
+// on the controller side, or for the editor view's timer.
+TEST_F(WrapperTest, ValueChangesAnnouncedOffTheUIThreadReachTheHostOnIt)
+{
+  plug->SetEditorFunctions([]() -> iplug::IEditor* { return nullptr; }, {});
+  IPlugView* view = wrapper->createView("editor");
+  ASSERT_NE(view, nullptr);
+  ITimerHandler* timer = nullptr;
+  ASSERT_EQ(view->queryInterface(ITimerHandler::iid.bytes, reinterpret_cast<void**>(&timer)), kResultOk);
+
+  const int before = host.Restarts();
+  std::thread([&] { plug->GetAPIBase()->InformHostOfParamValuesChanged(); }).join();
+  EXPECT_EQ(host.Restarts(), before);
+  timer->onTimer();
+  EXPECT_EQ(host.Restarts(), before + 1);
+  timer->onTimer();
+  EXPECT_EQ(host.Restarts(), before + 1);
+
+  std::thread([&] { plug->GetAPIBase()->InformHostOfParamValuesChanged(); }).join();
+  MemoryStream empty;
+  EXPECT_EQ(wrapper->setComponentState(&empty), kResultOk);
+  EXPECT_EQ(host.Restarts(), before + 2);
+  // A new component handler hears at once that the values are not the declared defaults.
+  vqtest::HostContext other;
+  EXPECT_EQ(wrapper->setComponentHandler(&other), kResultOk);
+  EXPECT_EQ(other.Restarts(), 1);
+  EXPECT_EQ(wrapper->setComponentHandler(&host), kResultOk);
+  timer->release();
+  view->release();
 }
 
 TEST_F(WrapperTest, ReleasingTheLastReferenceWhileActiveStopsAndDeletes)
