@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Ondrel/blocks/exact_math.h"
+
 #include "engine.h"
 #include "lib/convert.h"
 
@@ -25,13 +27,13 @@ void clear_filter(FilterSection& filter)
 
 double filter_low_pass_cutoff(double f)
 {
-  const double c = std::fmin(2.0 * f, 1.0);
+  const double c = ondrel::fmin(2.0 * f, 1.0);
   return c * c * 19500.0 + 500.0;
 }
 
 double filter_high_pass_cutoff(double f)
 {
-  const double c = std::fmax(2.0 * (f - 0.5), 0.001);
+  const double c = ondrel::fmax(2.0 * (f - 0.5), 0.001);
   return c * c * 19500.0 + 500.0;
 }
 
@@ -44,7 +46,7 @@ double drive_shape(double s)
 double output_clamp(double v)
 {
   if (std::isnan(v)) return -GlobalChain::kLimit;
-  return std::fmin(std::fmax(v, -GlobalChain::kLimit), GlobalChain::kLimit);
+  return ondrel::fmin(ondrel::fmax(v, -GlobalChain::kLimit), GlobalChain::kLimit);
 }
 
 void global_render(GlobalChain& chain, double* const* frames, uint64_t n, uint64_t rate)

@@ -41,6 +41,7 @@ struct VoiceBlock
   double tone_factor; // the velocity's share of the metal tone term
   double gain;        // the velocity's share of the output level
   MetalBlock metal;   // holds the base frequency b
+  VovelBlock vovel;
 };
 
 VoiceBlock voice_block(const VoiceDsp& dsp, double sr)
@@ -56,6 +57,7 @@ VoiceBlock voice_block(const VoiceDsp& dsp, double sr)
       .tone_factor = mode == kVelocityTone ? v : 1.0,
       .gain = mode == kVelocityVolume ? 2.0 * v : 1.0,
       .metal = metal_block(dsp.metal, base_frequency(dsp), sr),
+      .vovel = vovel_block(dsp.vovel, sr),
   };
 }
 
@@ -82,7 +84,7 @@ Stereo render_sample(VoiceDsp& dsp, VoiceBlock& block)
   const Stereo c = dsp.click_switch.step(Stereo::mono(2.0 * k), Stereo{});
   const Stereo x = m + n;
   // vovel section: vovel_render (VovelSection)
-  const Stereo y = dsp.vovel_switch.step(vovel_render(dsp.vovel, x, sr), x);
+  const Stereo y = dsp.vovel_switch.step(vovel_render(dsp.vovel, block.vovel, x), x);
   // ring modulator: ring_mod_step (RingMod)
   const Stereo r = dsp.ring_mod_switch.step(ring_mod_step(dsp.ring_mod, y, sr), y);
   return {(c.l + r.l) * g, (c.r + r.r) * g};

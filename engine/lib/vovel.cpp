@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Ondrel/blocks/exact_math.h"
+
 namespace vq
 {
 namespace
@@ -9,12 +11,11 @@ namespace
 
 constexpr double kShortestSegment = 0.0001; // seconds
 
-void envelope_step(VovelSection& v, double sr)
+void envelope_step(VovelSection& v, const VovelBlock& block)
 {
   if (v.attacking)
   {
-    const double step = 1.0 / (std::fmax(v.attack * v.attack * 0.5, kShortestSegment) * sr);
-    const double next = v.envelope + step;
+    const double next = v.envelope + block.attack_step;
     // The step that would carry the envelope above 1 is not taken: the decay starts from just below.
     if (next <= 1.0)
       v.envelope = next;
@@ -23,8 +24,7 @@ void envelope_step(VovelSection& v, double sr)
   }
   else if (v.envelope != 0.0)
   {
-    const double step = 1.0 / (std::fmax(v.decay * v.decay * 2.0, kShortestSegment) * sr);
-    const double next = v.envelope - step;
+    const double next = v.envelope - block.decay_step;
     // Rests at the remainder below one step rather than going negative.
     if (next >= 0.0) v.envelope = next;
   }
@@ -86,9 +86,9 @@ double vovel_position(const VovelSection& v)
   case kVovelHoot: // deliberately unlimited: hoot's formants may sit below their resting place
     return v.envelope * v.env_amount * 1.5 + v.tone * 1.5 - 0.5;
   case kVovelHoller:
-    return std::fmax(v.envelope * v.env_amount * 1.3 + v.tone * 1.3 - 0.5, 0.0);
+    return ondrel::fmax(v.envelope * v.env_amount * 1.3 + v.tone * 1.3 - 0.5, 0.0);
   default:
-    return std::fmax(v.envelope * v.env_amount * 1.5 + v.tone * 1.5 - 0.5, 0.0);
+    return ondrel::fmax(v.envelope * v.env_amount * 1.5 + v.tone * 1.5 - 0.5, 0.0);
   }
 }
 
@@ -119,20 +119,37 @@ double vovel_output_coefficient(double f5, double sr)
   return c5;
 }
 
-ondrel::Stereo vovel_render(VovelSection& v, ondrel::Stereo x, double sr)
+VovelBlock vovel_block(const VovelSection& v, double sr)
 {
-  envelope_step(v, sr);
-  const double p = vovel_position(v);
-
   // The square of the ratio, not the ratio: the glide takes minutes, which is how the section sounds.
   const double ratio = 10.0 / (0.5 * sr);
-  const double k = ratio * ratio;
+  return {
+      .sr = sr,
+      .attack_step = 1.0 / (ondrel::fmax(v.attack * v.attack * 0.5, kShortestSegment) * sr),
+      .decay_step = 1.0 / (ondrel::fmax(v.decay * v.decay * 2.0, kShortestSegment) * sr),
+      .glide = ratio * ratio,
+      .q = quality(v.type),
+  };
+}
+
+ondrel::Stereo vovel_render(VovelSection& v, ondrel::Stereo x, double sr)
+{
+  return vovel_render(v, vovel_block(v, sr), x);
+}
+
+ondrel::Stereo vovel_render(VovelSection& v, const VovelBlock& block, ondrel::Stereo x)
+{
+  const double sr = block.sr;
+  envelope_step(v, block);
+  const double p = vovel_position(v);
+
+  const double k = block.glide;
   const std::array<double, 5> targets = vovel_targets(v.type, p);
   const size_t glided = v.type == kVovelHoller ? 4 : 5;
   for (size_t i = 0; i < glided; ++i)
     v.formants[i] = targets[i] * k + v.formants[i] * (1.0 - k);
 
-  const double q = quality(v.type);
+  const double q = block.q;
   const double c5 = v.type == kVovelHoller ? 0.0 : vovel_output_coefficient(v.formants[4], sr);
   const Bands bl = filter_channel(v.left, x.l, v.formants, q, sr);
   const Bands br = filter_channel(v.right, x.r, v.formants, q, sr);

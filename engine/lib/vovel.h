@@ -49,7 +49,23 @@ struct VovelSection
 // and every note start); the formant frequencies carry over.
 void vovel_reset(VovelSection& vovel);
 
+// What the section's samples share within one block: the envelope's steps, the formants' glide factor
+// and the filters' quality follow settings and the rate only.
+struct VovelBlock
+{
+  double sr;
+  double attack_step;
+  double decay_step;
+  double glide; // share of the target each formant moves per sample
+  double q;
+};
+
+VovelBlock vovel_block(const VovelSection& vovel, double sr);
+
 // [audio-thread] One sample of the section's wet signal for input x. No allocation.
+ondrel::Stereo vovel_render(VovelSection& vovel, const VovelBlock& block, ondrel::Stereo x);
+
+// One sample on its own block: vovel_block then vovel_render.
 ondrel::Stereo vovel_render(VovelSection& vovel, ondrel::Stereo x, double sr);
 
 // The formant position for the current envelope and settings, as vovel_render computes it.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Ondrel/blocks/exact_math.h"
+
 namespace vq
 {
 
@@ -25,8 +27,8 @@ void noise_reset(NoiseSection& noise)
 NoiseCutoffs noise_cutoffs(const NoiseSection& noise, double e_n)
 {
   const double half_width = noise.filter_width * 0.5;
-  const double upper = std::fmin(noise.filter_env_depth * e_n + noise.filter_freq + half_width, 1.0);
-  const double lower = std::fmax(noise.filter_freq - half_width, kLowestLowerEdge);
+  const double upper = ondrel::fmin(noise.filter_env_depth * e_n + noise.filter_freq + half_width, 1.0);
+  const double lower = ondrel::fmax(noise.filter_freq - half_width, kLowestLowerEdge);
   return {upper * upper * kEdgeScaleHz, lower * lower * kEdgeScaleHz};
 }
 

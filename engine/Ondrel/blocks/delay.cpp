@@ -34,9 +34,10 @@ double Delay::read(double seconds, double rate) const
   if (p < 0.0) p += static_cast<double>(length);
 
   // p lies in [0, length]; it reaches length only when a tiny negative p rounds up on the wrap, and that
-  // point is the start of the buffer.
-  const double whole = std::floor(p);
-  uint64_t i = static_cast<uint64_t>(whole);
+  // point is the start of the buffer. Truncation is floor for a p that is never negative, and needs no
+  // library call where the processor has no rounding instruction.
+  uint64_t i = static_cast<uint64_t>(p);
+  const double whole = static_cast<double>(i);
   if (i >= length) i -= length;
   const uint64_t j = i + 1 >= length ? 0 : i + 1;
   // For p >= 0 this difference is exact and equals fmod(p, 1.0), without the cost of a library call.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace ondrel
 {
@@ -24,6 +25,10 @@ struct Svf
   double a = 0.0;
   double b = 0.0;
   double factors_q = 0.0;
+  // The cutoff and rate g was last computed from: a settled cutoff refreshes to the same tangent, so it
+  // is not taken again.
+  double tangent_cutoff = std::numeric_limits<double>::quiet_NaN();
+  double tangent_rate = std::numeric_limits<double>::quiet_NaN();
 
   // Forgets everything, so the next call recomputes the coefficient.
   void clear()
@@ -32,6 +37,7 @@ struct Svf
     s2 = 0.0;
     g = 0.0;
     counter = 0;
+    tangent_cutoff = std::numeric_limits<double>::quiet_NaN();
   }
 
   // [audio-thread] One sample each; an instance is driven by one of the three for its whole life.
