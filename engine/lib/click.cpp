@@ -43,6 +43,15 @@ double noise_click(ClickSection& c, double vol_s, double tone_s, double sr)
   return shape(c.noise_env) * vol_s * z;
 }
 
+// An ended envelope stays at 0 until the next note start, which restarts the phases. Until then the fm
+// click multiplies its finite oscillator by 0: running the oscillator could only change the sign of that
+// zero, which no later stage can tell apart, so it rests (a non-finite volume still takes the full path,
+// as it makes the product NaN).
+bool oscillator_rests(double envelope, double vol_s)
+{
+  return envelope == 0.0 && std::isfinite(vol_s);
+}
+
 double sweep_click(ClickSection& c, double vol_s, double tone_s, double sr)
 {
   envelope_step(c.sweep_env, c.decay, sr);
@@ -61,6 +70,7 @@ double sweep_click(ClickSection& c, double vol_s, double tone_s, double sr)
 double fm_click(ClickSection& c, double vol_s, double tone_s, double sr)
 {
   envelope_step(c.fm_env, c.decay, sr);
+  if (oscillator_rests(c.fm_env, vol_s)) return 0.0;
   const double p = shape(c.fm_env);
   const double tone2 = tone_s * tone_s;
 

@@ -158,29 +158,35 @@ MetalBlock metal_block(const MetalSection& metal, double b, double sr)
   return block;
 }
 
-Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double tone_factor)
+Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double tone_factor,
+                    bool envelope_ended)
 {
-  const MetalType& type = *block.type;
-  const double d =
-      ondrel::fmin((metal.mod_smoothed.value * e_m + tone_factor * metal.tone_smoothed.value) * 0.5, 1.0);
-  const double amount = d * type.depth * block.unit;
-
-  std::array<double, 8> s{};
-  Stereo mix;
-  switch (type.wiring)
-  {
-  case Wiring::SixChain:
-    mix = oscillators<Wiring::SixChain>(metal, block, amount, s);
-    break;
-  case Wiring::EightChain:
-    mix = oscillators<Wiring::EightChain>(metal, block, amount, s);
-    break;
-  case Wiring::EightCumulative:
-    mix = oscillators<Wiring::EightCumulative>(metal, block, amount, s);
-    break;
-  }
-
   const double level = e_m * metal.volume_smoothed.value;
+  Stereo mix;
+  // An ended envelope stays at 0 until the next note start, which restarts the phases and the feedback.
+  // Until then the oscillators' finite mix is multiplied by a zero level: running them could only change
+  // the sign of the zeros below, which no later stage can tell apart, so they rest.
+  if (!(envelope_ended && level == 0.0))
+  {
+    const MetalType& type = *block.type;
+    const double d =
+        ondrel::fmin((metal.mod_smoothed.value * e_m + tone_factor * metal.tone_smoothed.value) * 0.5, 1.0);
+    const double amount = d * type.depth * block.unit;
+
+    std::array<double, 8> s{};
+    switch (type.wiring)
+    {
+    case Wiring::SixChain:
+      mix = oscillators<Wiring::SixChain>(metal, block, amount, s);
+      break;
+    case Wiring::EightChain:
+      mix = oscillators<Wiring::EightChain>(metal, block, amount, s);
+      break;
+    case Wiring::EightCumulative:
+      mix = oscillators<Wiring::EightCumulative>(metal, block, amount, s);
+      break;
+    }
+  }
   const double xl = mix.l * level;
   const double xr = mix.r * level;
 
@@ -210,7 +216,7 @@ Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double t
 Stereo metal_step(MetalSection& metal, double b, double e_m, double tone_factor, double sr)
 {
   MetalBlock block = metal_block(metal, b, sr);
-  return metal_sample(metal, block, e_m, tone_factor);
+  return metal_sample(metal, block, e_m, tone_factor, false);
 }
 
 } // namespace vq

@@ -65,9 +65,10 @@ void metal_clear(MetalSection& metal);
 MetalBlock metal_block(const MetalSection& metal, double b, double sr);
 
 // [audio-thread] One sample. e_m is the shaped metal envelope, tone_factor the velocity's share of the
-// tone term (1 unless the velocity mode asks for it). The smoothers must already have stepped for this
-// sample.
-ondrel::Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double tone_factor);
+// tone term (1 unless the velocity mode asks for it), envelope_ended whether the envelope's value is 0
+// (it then stays 0 until the next note start). The smoothers must already have stepped for this sample.
+ondrel::Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double tone_factor,
+                            bool envelope_ended);
 
 // One sample on its own block: metal_block then metal_sample.
 ondrel::Stereo metal_step(MetalSection& metal, double b, double e_m, double tone_factor, double sr);
