@@ -81,8 +81,7 @@ double fm_click(ClickSection& c, double vol_s, double tone_s, double sr)
 
   const double dt_c = (p * m + 1.0) * (tone2 * 16000.0 + 500.0) / sr;
   const double phi = c.fm_carrier_phase;
-  const double square = (phi < 0.5 ? 1.0 : -1.0) + band_limit_correction(phi, dt_c) -
-                        band_limit_correction(ondrel::fmod1(phi + 0.5), dt_c);
+  const double square = band_limited_square(phi, dt_c);
   c.fm_carrier_phase = ondrel::fmod1(phi + dt_c);
   return vol_s * square * p * p * 3.0;
 }

@@ -100,8 +100,7 @@ Stereo oscillators(MetalSection& metal, const MetalBlock& block, double amount, 
   {
     const double dt = (amount * modulation<wiring>(s, i) + block.ratio_frequency[i] + fb) / block.sr;
     const double phase = metal.phases[i];
-    const double naive = phase < 0.5 ? 1.0 : -1.0;
-    s[i] = naive + band_limit_correction(phase, dt) - band_limit_correction(ondrel::fmod1(phase + 0.5), dt);
+    s[i] = band_limited_square(phase, dt);
     metal.phases[i] = ondrel::fmod1(phase + dt);
   }
 

@@ -97,6 +97,18 @@ inline double band_limit_correction(double t, double dt)
   return std::isfinite(r) ? r : 0.0;
 }
 
+// The band-limited square at phase t for increment dt: +1 below half the cycle, else -1, plus
+// R(t, dt) − R(fmod(t + 0.5, 1), dt). Both corrections are 0 outside their windows, so their window
+// tests come first and the common case is the plain square.
+inline double band_limited_square(double t, double dt)
+{
+  const double naive = t < 0.5 ? 1.0 : -1.0;
+  const double shifted = ondrel::fmod1(t + 0.5);
+  const double upper = 1.0 - dt;
+  if (!(t < dt || t > upper || shifted < dt || shifted > upper)) return naive;
+  return naive + band_limit_correction(t, dt) - band_limit_correction(shifted, dt);
+}
+
 // The one-pole coefficient of a filter edge c (0..1) at rate sr, held where the stage stays stable.
 double metal_filter_coefficient(double c, double sr);
 
