@@ -1,6 +1,7 @@
 #include "lib/metal.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vq
 {
@@ -60,34 +61,45 @@ double clamp_unit(double x)
 }
 
 // The modulation input of oscillator i under the type's wiring, from the outputs before it.
-template <Wiring wiring> double modulation(const std::array<double, 8>& s, int i)
+template <Wiring wiring, int i> double modulation(const std::array<double, 8>& s)
 {
-  if constexpr (wiring == Wiring::EightCumulative)
-  {
-    switch (i)
-    {
-    case 0:
-      return 0.0;
-    case 1:
-      return s[0];
-    case 2:
-      return s[0] + s[1];
-    case 3:
-      return s[0] + s[1] + s[2];
-    case 4:
-      return s[0] + s[1] + s[2] + s[3];
-    case 5:
-      return s[0] + s[1];
-    case 6:
-      return s[5];
-    default:
-      return s[6];
-    }
-  }
-  else
-  {
+  if constexpr (wiring != Wiring::EightCumulative)
     return i == 0 ? 0.0 : s[i - 1];
-  }
+  else if constexpr (i == 0)
+    return 0.0;
+  else if constexpr (i == 1)
+    return s[0];
+  else if constexpr (i == 2)
+    return s[0] + s[1];
+  else if constexpr (i == 3)
+    return s[0] + s[1] + s[2];
+  else if constexpr (i == 4)
+    return s[0] + s[1] + s[2] + s[3];
+  else if constexpr (i == 5)
+    return s[0] + s[1];
+  else if constexpr (i == 6)
+    return s[5];
+  else
+    return s[6];
+}
+
+// Oscillator i: its output from its phase before the step, then the step.
+template <Wiring wiring, int i>
+void oscillator(MetalSection& metal, const MetalBlock& block, double amount, double fb,
+                std::array<double, 8>& s)
+{
+  const double dt = (amount * modulation<wiring, i>(s) + block.ratio_frequency[i] + fb) / block.sr;
+  const double phase = metal.phases[i];
+  s[i] = band_limited_square(phase, dt);
+  metal.phases[i] = ondrel::fmod1(phase + dt);
+}
+
+// Runs the oscillators in index order (the fold goes left to right).
+template <Wiring wiring, int... i>
+void oscillators_in_order(MetalSection& metal, const MetalBlock& block, double amount, double fb,
+                          std::array<double, 8>& s, std::integer_sequence<int, i...>)
+{
+  (oscillator<wiring, i>(metal, block, amount, fb, s), ...);
 }
 
 // Steps the oscillators in index order and returns the unfiltered pair; leaves the next feedback value.
@@ -96,13 +108,7 @@ Stereo oscillators(MetalSection& metal, const MetalBlock& block, double amount, 
 {
   constexpr int count = wiring == Wiring::SixChain ? 6 : 8;
   const double fb = metal.feedback * amount;
-  for (int i = 0; i < count; ++i)
-  {
-    const double dt = (amount * modulation<wiring>(s, i) + block.ratio_frequency[i] + fb) / block.sr;
-    const double phase = metal.phases[i];
-    s[i] = band_limited_square(phase, dt);
-    metal.phases[i] = ondrel::fmod1(phase + dt);
-  }
+  oscillators_in_order<wiring>(metal, block, amount, fb, s, std::make_integer_sequence<int, count>{});
 
   if constexpr (wiring == Wiring::SixChain)
   {
