@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Ondrel/blocks/exact_math.h"
 #include "lib/metal.h"
 
 namespace vq
@@ -13,13 +14,15 @@ namespace
 void envelope_step(double& e, double decay, double sr)
 {
   if (e == 0.0) return;
-  const double t = std::fmax(decay * 0.05, 0.0001);
+  const double t = ondrel::fmax(decay * 0.05, 0.0001);
   e = e - 1.0 / (t * sr);
   if (!(e >= 0.0)) e = 0.0;
 }
 
+// An ended envelope (exactly +0) shapes to +0, as pow gives it, without the call.
 double shape(double e)
 {
+  if (e == 0.0 && !std::signbit(e)) return 0.0;
   return std::pow(e, 1.5);
 }
 
@@ -40,6 +43,15 @@ double noise_click(ClickSection& c, double vol_s, double tone_s, double sr)
   return shape(c.noise_env) * vol_s * z;
 }
 
+// An ended envelope stays at 0 until the next note start, which restarts the phases. Until then the fm
+// click multiplies its finite oscillator by 0: running the oscillator could only change the sign of that
+// zero, which no later stage can tell apart, so it rests (a non-finite volume still takes the full path,
+// as it makes the product NaN).
+bool oscillator_rests(double envelope, double vol_s)
+{
+  return envelope == 0.0 && std::isfinite(vol_s);
+}
+
 double sweep_click(ClickSection& c, double vol_s, double tone_s, double sr)
 {
   envelope_step(c.sweep_env, c.decay, sr);
@@ -48,7 +60,7 @@ double sweep_click(ClickSection& c, double vol_s, double tone_s, double sr)
   const double dt = f / sr;
   // The plain ramp reads the phase before the step, the correction the phase after it.
   const double before = c.sweep_phase;
-  c.sweep_phase = std::fmod(before + dt, 1.0);
+  c.sweep_phase = ondrel::fmod1(before + dt);
   const double saw = (2.0 * before - 1.0) - band_limit_correction(c.sweep_phase, dt);
   const double y = p * saw * 100.0;
   return c.sweep_low_pass.low_pass(vol_s * saturate(y) * 0.8, tone_s * tone_s * tone_s * 13000.0 + 2000.0,
@@ -58,19 +70,19 @@ double sweep_click(ClickSection& c, double vol_s, double tone_s, double sr)
 double fm_click(ClickSection& c, double vol_s, double tone_s, double sr)
 {
   envelope_step(c.fm_env, c.decay, sr);
+  if (oscillator_rests(c.fm_env, vol_s)) return 0.0;
   const double p = shape(c.fm_env);
   const double tone2 = tone_s * tone_s;
 
   const double dt_m = (tone2 * 19000.0 + 800.0) / sr;
   const double mod_before = c.fm_mod_phase;
-  c.fm_mod_phase = std::fmod(mod_before + dt_m, 1.0);
+  c.fm_mod_phase = ondrel::fmod1(mod_before + dt_m);
   const double m = (2.0 * mod_before - 1.0) - band_limit_correction(c.fm_mod_phase, dt_m);
 
   const double dt_c = (p * m + 1.0) * (tone2 * 16000.0 + 500.0) / sr;
   const double phi = c.fm_carrier_phase;
-  const double square = (phi < 0.5 ? 1.0 : -1.0) + band_limit_correction(phi, dt_c) -
-                        band_limit_correction(std::fmod(phi + 0.5, 1.0), dt_c);
-  c.fm_carrier_phase = std::fmod(phi + dt_c, 1.0);
+  const double square = band_limited_square(phi, dt_c);
+  c.fm_carrier_phase = ondrel::fmod1(phi + dt_c);
   return vol_s * square * p * p * 3.0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Ondrel/blocks/exact_math.h"
+
 #include "engine.h"
 #include "lib/convert.h"
 
@@ -25,13 +27,13 @@ void clear_filter(FilterSection& filter)
 
 double filter_low_pass_cutoff(double f)
 {
-  const double c = std::fmin(2.0 * f, 1.0);
+  const double c = ondrel::fmin(2.0 * f, 1.0);
   return c * c * 19500.0 + 500.0;
 }
 
 double filter_high_pass_cutoff(double f)
 {
-  const double c = std::fmax(2.0 * (f - 0.5), 0.001);
+  const double c = ondrel::fmax(2.0 * (f - 0.5), 0.001);
   return c * c * 19500.0 + 500.0;
 }
 
@@ -44,7 +46,7 @@ double drive_shape(double s)
 double output_clamp(double v)
 {
   if (std::isnan(v)) return -GlobalChain::kLimit;
-  return std::fmin(std::fmax(v, -GlobalChain::kLimit), GlobalChain::kLimit);
+  return ondrel::fmin(ondrel::fmax(v, -GlobalChain::kLimit), GlobalChain::kLimit);
 }
 
 void global_render(GlobalChain& chain, double* const* frames, uint64_t n, uint64_t rate)
@@ -58,11 +60,10 @@ void global_render(GlobalChain& chain, double* const* frames, uint64_t n, uint64
     const double f = filter.smoothed.step(filter.target);
     const double lp_cut = filter_low_pass_cutoff(f);
     const double hp_cut = filter_high_pass_cutoff(f);
-    const double hl = filter.stages[2].high_pass(x.l, hp_cut, kFilterQ, sr);
-    const double hr = filter.stages[3].high_pass(x.r, hp_cut, kFilterQ, sr);
-    const double ll = filter.stages[0].low_pass(hl, lp_cut, kFilterQ, sr);
-    const double lr = filter.stages[1].low_pass(hr, lp_cut, kFilterQ, sr);
-    const Stereo y = filter.on.step(Stereo{ll, lr}, x);
+    // Each stage's left and right filters run as one stereo pair.
+    const Stereo high = ondrel::Svf::high_pass(filter.stages[2], filter.stages[3], x, hp_cut, kFilterQ, sr);
+    const Stereo low = ondrel::Svf::low_pass(filter.stages[0], filter.stages[1], high, lp_cut, kFilterQ, sr);
+    const Stereo y = filter.on.step(low, x);
 
     // ring section: RingSection::process; its switch passes y while off, so y is then summed twice.
     const Stereo r = chain.ring_switch.step(chain.ring.process(y, sr), y);

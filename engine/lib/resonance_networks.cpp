@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Ondrel/blocks/exact_math.h"
+
 #include "Ondrel/blocks/random.h"
 
 namespace vq
@@ -97,7 +99,7 @@ ondrel::Stereo ResonanceTinny::process(double m, double t, double k, double rate
   const double o3 = stages[2].process(o2, rate, -0.65, seconds[2]);
   const double o4 = stages[3].process(o3, rate, -0.65, seconds[3]);
   // fmax, not std::max: a NaN decay feeds back nothing rather than poisoning the loop.
-  feedback = std::fmax(k * 1.2 - S, 0.0) * stage_sum(o1, o2, o3, o4);
+  feedback = ondrel::fmax(k * 1.2 - S, 0.0) * stage_sum(o1, o2, o3, o4);
   return {-2.0 * o1, 2.0 * o1};
 }
 

@@ -30,32 +30,61 @@ bool noise_decay_follows_velocity(uint8_t mode)
   return (mode & 6) == 4;
 }
 
-Stereo render_sample(VoiceDsp& dsp, double sr)
+// What the samples of one block share: parameters, the note and the rate change only between blocks.
+struct VoiceBlock
+{
+  double sr;
+  double metal_fall; // what each envelope step takes off
+  double noise_fall;
+  double metal_exponent; // shaping exponents
+  double noise_exponent;
+  double tone_factor; // the velocity's share of the metal tone term
+  double gain;        // the velocity's share of the output level
+  MetalBlock metal;   // holds the base frequency b
+  VovelBlock vovel;
+};
+
+VoiceBlock voice_block(const VoiceDsp& dsp, double sr)
 {
   const uint8_t mode = dsp.velocity_mode;
   const double v = dsp.velocity;
+  return {
+      .sr = sr,
+      .metal_fall = envelope_fall(dsp.metal_env, decay_factor(metal_decay_follows_velocity(mode), v), sr),
+      .noise_fall = envelope_fall(dsp.noise_env, decay_factor(noise_decay_follows_velocity(mode), v), sr),
+      .metal_exponent = metal_curve_exponent(dsp.metal_env.curve),
+      .noise_exponent = noise_curve_exponent(dsp.noise_env.curve),
+      .tone_factor = mode == kVelocityTone ? v : 1.0,
+      .gain = mode == kVelocityVolume ? 2.0 * v : 1.0,
+      .metal = metal_block(dsp.metal, base_frequency(dsp), sr),
+      .vovel = vovel_block(dsp.vovel, sr),
+  };
+}
 
-  envelope_step(dsp.metal_env, decay_factor(metal_decay_follows_velocity(mode), v), sr);
-  const double e_m = std::pow(dsp.metal_env.value, metal_curve_exponent(dsp.metal_env.curve));
-  envelope_step(dsp.noise_env, decay_factor(noise_decay_follows_velocity(mode), v), sr);
-  const double e_n = std::pow(dsp.noise_env.value, noise_curve_exponent(dsp.noise_env.curve));
+Stereo render_sample(VoiceDsp& dsp, VoiceBlock& block)
+{
+  const double sr = block.sr;
+  envelope_step_by(dsp.metal_env, block.metal_fall);
+  const double e_m = envelope_shape(dsp.metal_env.value, block.metal_exponent);
+  envelope_step_by(dsp.noise_env, block.noise_fall);
+  const double e_n = envelope_shape(dsp.noise_env.value, block.noise_exponent);
 
   MetalSection& metal = dsp.metal;
   metal.volume_smoothed.step(metal.volume);
   metal.tone_smoothed.step(metal.tone);
   metal.mod_smoothed.step(metal.mod);
 
-  const double b = base_frequency(dsp);
-  const Stereo m = metal_step(metal, b, e_m, mode == kVelocityTone ? v : 1.0, sr);
+  // metal section at the block's base frequency: metal_sample (MetalSection)
+  const Stereo m = metal_sample(metal, block.metal, e_m, block.tone_factor, dsp.metal_env.value == 0.0);
   // noise section: noise_step (NoiseSection)
   const Stereo n = noise_step(dsp.noise, e_n, sr);
-  const double g = mode == kVelocityVolume ? 2.0 * v : 1.0;
+  const double g = block.gain;
   // click section: click_step (ClickSection), added beside the vovel and ring modulator
   const double k = click_step(dsp.click, sr);
   const Stereo c = dsp.click_switch.step(Stereo::mono(2.0 * k), Stereo{});
   const Stereo x = m + n;
   // vovel section: vovel_render (VovelSection)
-  const Stereo y = dsp.vovel_switch.step(vovel_render(dsp.vovel, x, sr), x);
+  const Stereo y = dsp.vovel_switch.step(vovel_render(dsp.vovel, block.vovel, x), x);
   // ring modulator: ring_mod_step (RingMod)
   const Stereo r = dsp.ring_mod_switch.step(ring_mod_step(dsp.ring_mod, y, sr), y);
   return {(c.l + r.l) * g, (c.r + r.r) * g};
@@ -71,7 +100,7 @@ double note_frequency(int64_t note)
 
 double base_frequency(const VoiceDsp& dsp)
 {
-  if (dsp.note_in) return std::fmin(std::fmax(8.0 * dsp.note_frequency, 500.0), 20000.0);
+  if (dsp.note_in) return ondrel::fmin(ondrel::fmax(8.0 * dsp.note_frequency, 500.0), 20000.0);
   return dsp.pitch * dsp.pitch * 19100.0 + 900.0;
 }
 
@@ -89,10 +118,10 @@ void voice_render(VoiceDsp& dsp, const ondrel::VoiceNote& note, double* const* f
     // A negative offset reads as a huge one: the note waits for the next block.
     if (first >= n) return;
   }
-  const double sr = static_cast<double>(rate);
+  VoiceBlock block = voice_block(dsp, static_cast<double>(rate));
   for (uint64_t i = first; i < n; ++i)
   {
-    const Stereo s = render_sample(dsp, sr);
+    const Stereo s = render_sample(dsp, block);
     frames[i][0] += s.l;
     frames[i][1] += s.r;
   }

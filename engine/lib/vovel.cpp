@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Ondrel/blocks/exact_math.h"
+
 namespace vq
 {
 namespace
@@ -9,12 +11,11 @@ namespace
 
 constexpr double kShortestSegment = 0.0001; // seconds
 
-void envelope_step(VovelSection& v, double sr)
+void envelope_step(VovelSection& v, const VovelBlock& block)
 {
   if (v.attacking)
   {
-    const double step = 1.0 / (std::fmax(v.attack * v.attack * 0.5, kShortestSegment) * sr);
-    const double next = v.envelope + step;
+    const double next = v.envelope + block.attack_step;
     // The step that would carry the envelope above 1 is not taken: the decay starts from just below.
     if (next <= 1.0)
       v.envelope = next;
@@ -23,8 +24,7 @@ void envelope_step(VovelSection& v, double sr)
   }
   else if (v.envelope != 0.0)
   {
-    const double step = 1.0 / (std::fmax(v.decay * v.decay * 2.0, kShortestSegment) * sr);
-    const double next = v.envelope - step;
+    const double next = v.envelope - block.decay_step;
     // Rests at the remainder below one step rather than going negative.
     if (next >= 0.0) v.envelope = next;
   }
@@ -48,10 +48,15 @@ struct Bands
   double lp1, bp2, bp3, hp4;
 };
 
-Bands filter_channel(VovelChannel& ch, double x, const std::array<double, 5>& f, double q, double sr)
+// Both channels' formant filters: each formant's left and right filters run as one stereo pair.
+std::array<Bands, 2> filter_channels(VovelSection& v, ondrel::Stereo x, double q, double sr)
 {
-  return {ch.low_pass_1.low_pass(x, f[0], q, sr), ch.band_pass_2.band_pass(x, f[1], q, sr),
-          ch.band_pass_3.band_pass(x, f[2], q, sr), ch.high_pass_4.high_pass(x, f[3], q, sr)};
+  const std::array<double, 5>& f = v.formants;
+  const ondrel::Stereo lp1 = ondrel::Svf::low_pass(v.left.low_pass_1, v.right.low_pass_1, x, f[0], q, sr);
+  const ondrel::Stereo bp2 = ondrel::Svf::band_pass(v.left.band_pass_2, v.right.band_pass_2, x, f[1], q, sr);
+  const ondrel::Stereo bp3 = ondrel::Svf::band_pass(v.left.band_pass_3, v.right.band_pass_3, x, f[2], q, sr);
+  const ondrel::Stereo hp4 = ondrel::Svf::high_pass(v.left.high_pass_4, v.right.high_pass_4, x, f[3], q, sr);
+  return {Bands{lp1.l, bp2.l, bp3.l, hp4.l}, Bands{lp1.r, bp2.r, bp3.r, hp4.r}};
 }
 
 double channel_output(VovelChannel& ch, const Bands& b, double x, uint64_t type, double p, double c5)
@@ -79,36 +84,6 @@ void vovel_reset(VovelSection& v)
   v.attacking = true;
 }
 
-double vovel_position(const VovelSection& v)
-{
-  switch (v.type)
-  {
-  case kVovelHoot: // deliberately unlimited: hoot's formants may sit below their resting place
-    return v.envelope * v.env_amount * 1.5 + v.tone * 1.5 - 0.5;
-  case kVovelHoller:
-    return std::fmax(v.envelope * v.env_amount * 1.3 + v.tone * 1.3 - 0.5, 0.0);
-  default:
-    return std::fmax(v.envelope * v.env_amount * 1.5 + v.tone * 1.5 - 0.5, 0.0);
-  }
-}
-
-std::array<double, 5> vovel_targets(uint64_t type, double p)
-{
-  switch (type)
-  {
-  case kVovelHoot:
-    return {250.0 * p + 400.0, 280.0 * p + 800.0, 50.0 * p + 2600.0, 100.0 * p + 2800.0, 8000.0 * p + 7000.0};
-  case kVovelHoller: // the fifth is not used by holler and keeps its value
-    return {1220.0 * p + 650.0, 1750.0 * p + 1080.0, 600.0 * p + 2650.0, 640.0 * p + 2900.0, 0.0};
-  case kVovelWail:
-    return {300.0 * p + 300.0, 600.0 * p + 600.0, 1000.0 * p + 1000.0, 2000.0 * p + 2000.0,
-            12000.0 * p + 8000.0};
-  default:
-    return {300.0 * p + 400.0, 600.0 * p + 600.0, 1000.0 * p + 1000.0, 2000.0 * p + 1500.0,
-            12000.0 * p + 4000.0};
-  }
-}
-
 double vovel_output_coefficient(double f5, double sr)
 {
   const double ratio = f5 / (0.5 * sr);
@@ -119,24 +94,41 @@ double vovel_output_coefficient(double f5, double sr)
   return c5;
 }
 
-ondrel::Stereo vovel_render(VovelSection& v, ondrel::Stereo x, double sr)
+VovelBlock vovel_block(const VovelSection& v, double sr)
 {
-  envelope_step(v, sr);
-  const double p = vovel_position(v);
-
   // The square of the ratio, not the ratio: the glide takes minutes, which is how the section sounds.
   const double ratio = 10.0 / (0.5 * sr);
-  const double k = ratio * ratio;
+  return {
+      .sr = sr,
+      .attack_step = 1.0 / (ondrel::fmax(v.attack * v.attack * 0.5, kShortestSegment) * sr),
+      .decay_step = 1.0 / (ondrel::fmax(v.decay * v.decay * 2.0, kShortestSegment) * sr),
+      .glide = ratio * ratio,
+      .q = quality(v.type),
+  };
+}
+
+ondrel::Stereo vovel_render(VovelSection& v, ondrel::Stereo x, double sr)
+{
+  return vovel_render(v, vovel_block(v, sr), x);
+}
+
+ondrel::Stereo vovel_render(VovelSection& v, const VovelBlock& block, ondrel::Stereo x)
+{
+  const double sr = block.sr;
+  envelope_step(v, block);
+  const double p = vovel_position(v);
+
+  const double k = block.glide;
   const std::array<double, 5> targets = vovel_targets(v.type, p);
   const size_t glided = v.type == kVovelHoller ? 4 : 5;
   for (size_t i = 0; i < glided; ++i)
     v.formants[i] = targets[i] * k + v.formants[i] * (1.0 - k);
 
-  const double q = quality(v.type);
+  const double q = block.q;
   const double c5 = v.type == kVovelHoller ? 0.0 : vovel_output_coefficient(v.formants[4], sr);
-  const Bands bl = filter_channel(v.left, x.l, v.formants, q, sr);
-  const Bands br = filter_channel(v.right, x.r, v.formants, q, sr);
-  return {channel_output(v.left, bl, x.l, v.type, p, c5), channel_output(v.right, br, x.r, v.type, p, c5)};
+  const std::array<Bands, 2> bands = filter_channels(v, x, q, sr);
+  return {channel_output(v.left, bands[0], x.l, v.type, p, c5),
+          channel_output(v.right, bands[1], x.r, v.type, p, c5)};
 }
 
 } // namespace vq

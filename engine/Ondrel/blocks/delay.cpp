@@ -23,8 +23,11 @@ void Delay::clear()
 double Delay::read(double seconds, double rate) const
 {
   const uint64_t length = buffer.size();
-  const double span = static_cast<double>(length);
-  double p = static_cast<double>(position) - seconds * rate;
+  // Positions and lengths stay far below 2^63, where the signed conversions (one instruction each,
+  // unlike the unsigned ones) give the same values.
+  const double span = static_cast<double>(static_cast<int64_t>(length));
+  const double newest = static_cast<double>(static_cast<int64_t>(position));
+  double p = newest - seconds * rate;
   // The line's single wrap: it reaches delays of up to position + length samples, and negative
   // delays that stay short of the buffer's end read its oldest samples.
   if (p < 0.0) p += span;
@@ -41,12 +44,15 @@ double Delay::read(double seconds, double rate) const
     }
     else
     {
-      p = static_cast<double>(position);
+      p = newest;
     }
   }
 
-  const double whole = std::floor(p);
-  const uint64_t i = static_cast<uint64_t>(whole);
+  // p lies in [0, length), so truncation is floor and lands inside the buffer; it needs no library call
+  // where the processor has no rounding instruction.
+  const int64_t whole_samples = static_cast<int64_t>(p);
+  const double whole = static_cast<double>(whole_samples);
+  const uint64_t i = static_cast<uint64_t>(whole_samples);
   const uint64_t j = i + 1 >= length ? 0 : i + 1;
   // For p >= 0 this difference is exact and equals fmod(p, 1.0), without the cost of a library call.
   const double f = p - whole;
