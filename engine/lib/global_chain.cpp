@@ -86,11 +86,10 @@ void global_render(GlobalChain& chain, double* const* frames, uint64_t n, uint64
     const double f = filter.smoothed.step(filter.target);
     const double lp_cut = filter_low_pass_cutoff(f);
     const double hp_cut = filter_high_pass_cutoff(f);
-    const double hl = filter.stages[2].high_pass(x.l, hp_cut, kFilterQ, sr);
-    const double hr = filter.stages[3].high_pass(x.r, hp_cut, kFilterQ, sr);
-    const double ll = filter.stages[0].low_pass(hl, lp_cut, kFilterQ, sr);
-    const double lr = filter.stages[1].low_pass(hr, lp_cut, kFilterQ, sr);
-    const Stereo y = filter.on.step(Stereo{ll, lr}, x);
+    // Each stage's left and right filters run as one stereo pair.
+    const Stereo high = ondrel::Svf::high_pass(filter.stages[2], filter.stages[3], x, hp_cut, kFilterQ, sr);
+    const Stereo low = ondrel::Svf::low_pass(filter.stages[0], filter.stages[1], high, lp_cut, kFilterQ, sr);
+    const Stereo y = filter.on.step(low, x);
 
     // ring section: RingSection::process; its switch passes y while off, so y is then summed twice.
     const Stereo r = chain.ring_switch.step(chain.ring.process(y, sr), y);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace vq
 {
@@ -24,8 +25,11 @@ struct SineTable
   double read(double p) const
   {
     const double x = p * static_cast<double>(kSize);
-    const size_t i = static_cast<size_t>(x);
-    const double a = x - static_cast<double>(i);
+    // x lies in [0, 1024): the signed conversions (one instruction each) give the same values as the
+    // unsigned ones.
+    const int64_t whole = static_cast<int64_t>(x);
+    const size_t i = static_cast<size_t>(whole);
+    const double a = x - static_cast<double>(whole);
     return (1.0 - a) * table[i] + a * table[i + 1];
   }
 };

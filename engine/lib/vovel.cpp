@@ -48,10 +48,15 @@ struct Bands
   double lp1, bp2, bp3, hp4;
 };
 
-Bands filter_channel(VovelChannel& ch, double x, const std::array<double, 5>& f, double q, double sr)
+// Both channels' formant filters: each formant's left and right filters run as one stereo pair.
+std::array<Bands, 2> filter_channels(VovelSection& v, ondrel::Stereo x, double q, double sr)
 {
-  return {ch.low_pass_1.low_pass(x, f[0], q, sr), ch.band_pass_2.band_pass(x, f[1], q, sr),
-          ch.band_pass_3.band_pass(x, f[2], q, sr), ch.high_pass_4.high_pass(x, f[3], q, sr)};
+  const std::array<double, 5>& f = v.formants;
+  const ondrel::Stereo lp1 = ondrel::Svf::low_pass(v.left.low_pass_1, v.right.low_pass_1, x, f[0], q, sr);
+  const ondrel::Stereo bp2 = ondrel::Svf::band_pass(v.left.band_pass_2, v.right.band_pass_2, x, f[1], q, sr);
+  const ondrel::Stereo bp3 = ondrel::Svf::band_pass(v.left.band_pass_3, v.right.band_pass_3, x, f[2], q, sr);
+  const ondrel::Stereo hp4 = ondrel::Svf::high_pass(v.left.high_pass_4, v.right.high_pass_4, x, f[3], q, sr);
+  return {Bands{lp1.l, bp2.l, bp3.l, hp4.l}, Bands{lp1.r, bp2.r, bp3.r, hp4.r}};
 }
 
 double channel_output(VovelChannel& ch, const Bands& b, double x, uint64_t type, double p, double c5)
@@ -151,9 +156,9 @@ ondrel::Stereo vovel_render(VovelSection& v, const VovelBlock& block, ondrel::St
 
   const double q = block.q;
   const double c5 = v.type == kVovelHoller ? 0.0 : vovel_output_coefficient(v.formants[4], sr);
-  const Bands bl = filter_channel(v.left, x.l, v.formants, q, sr);
-  const Bands br = filter_channel(v.right, x.r, v.formants, q, sr);
-  return {channel_output(v.left, bl, x.l, v.type, p, c5), channel_output(v.right, br, x.r, v.type, p, c5)};
+  const std::array<Bands, 2> bands = filter_channels(v, x, q, sr);
+  return {channel_output(v.left, bands[0], x.l, v.type, p, c5),
+          channel_output(v.right, bands[1], x.r, v.type, p, c5)};
 }
 
 } // namespace vq

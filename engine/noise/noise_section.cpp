@@ -40,12 +40,13 @@ ondrel::Stereo noise_step(NoiseSection& noise, double e_n, double sr)
   const ondrel::Stereo a = noise.bank.players[noise.type < last ? noise.type : last].step();
 
   const NoiseCutoffs f = noise_cutoffs(noise, e_n);
-  const double low_l = noise.low_pass_l.low_pass(a.l, f.upper, kFilterQ, sr);
-  const double low_r = noise.low_pass_r.low_pass(a.r, f.upper, kFilterQ, sr);
-  const double band_l = noise.high_pass_l.high_pass(low_l, f.lower, kFilterQ, sr);
-  const double band_r = noise.high_pass_r.high_pass(low_r, f.lower, kFilterQ, sr);
+  // Each stage's left and right filters run as one stereo pair.
+  const ondrel::Stereo low =
+      ondrel::Svf::low_pass(noise.low_pass_l, noise.low_pass_r, a, f.upper, kFilterQ, sr);
+  const ondrel::Stereo band =
+      ondrel::Svf::high_pass(noise.high_pass_l, noise.high_pass_r, low, f.lower, kFilterQ, sr);
 
-  const ondrel::Stereo n = ondrel::Stereo{band_l, band_r} * e_n * noise.volume * kLevel;
+  const ondrel::Stereo n = band * e_n * noise.volume * kLevel;
   const double w = noise.width;
   const double mid = (n.l + n.r) * 0.5;
   return {w * n.l + (1.0 - w) * mid, w * n.r + (1.0 - w) * mid};

@@ -30,14 +30,17 @@ double Delay::read(double seconds, double rate) const
   if (!(samples > 0.0)) samples = 0.0;
   if (samples > longest) samples = longest;
 
-  double p = static_cast<double>(position) - samples;
-  if (p < 0.0) p += static_cast<double>(length);
+  // Indices stay far below 2^63, where the signed conversions (one instruction each, unlike the unsigned
+  // ones) give the same values.
+  double p = static_cast<double>(static_cast<int64_t>(position)) - samples;
+  if (p < 0.0) p += static_cast<double>(static_cast<int64_t>(length));
 
   // p lies in [0, length]; it reaches length only when a tiny negative p rounds up on the wrap, and that
   // point is the start of the buffer. Truncation is floor for a p that is never negative, and needs no
   // library call where the processor has no rounding instruction.
-  uint64_t i = static_cast<uint64_t>(p);
-  const double whole = static_cast<double>(i);
+  const int64_t whole_samples = static_cast<int64_t>(p);
+  const double whole = static_cast<double>(whole_samples);
+  uint64_t i = static_cast<uint64_t>(whole_samples);
   if (i >= length) i -= length;
   const uint64_t j = i + 1 >= length ? 0 : i + 1;
   // For p >= 0 this difference is exact and equals fmod(p, 1.0), without the cost of a library call.

@@ -2,9 +2,12 @@
 // high-pass outputs, whose tangent coefficient is refreshed only every sixteenth call.
 #pragma once
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "Ondrel/blocks/stereo.h"
 
 namespace ondrel
 {
@@ -45,9 +48,7 @@ struct Svf
   double low_pass(double x, double cutoff, double q, double sample_rate)
   {
     step_factors(cutoff, q, sample_rate);
-    // Only the low-pass heals a blown-up state; the other outputs keep it until clear().
-    if (!std::isfinite(s1)) s1 = 0.0;
-    if (!std::isfinite(s2)) s2 = 0.0;
+    heal();
     const double h = x - s1 - s2;
     const double out = (a * s1 + s2) + (b * a * 0.25) * h;
     advance(h);
@@ -72,17 +73,101 @@ struct Svf
     return out;
   }
 
+  // [audio-thread] The same steps for a stereo pair: two filters that are always driven together with one
+  // cutoff and one q and cleared together, so their coefficients never differ. The coefficient work is
+  // done once, and the two channels' arithmetic runs side by side, each lane with the same IEEE
+  // operations in the same order as the single-filter step.
+  static Stereo low_pass(Svf& left, Svf& right, Stereo x, double cutoff, double q, double sample_rate)
+  {
+    share_factors(left, right, cutoff, q, sample_rate);
+    left.heal();
+    right.heal();
+    const double a = left.a;
+    const double b = left.b;
+    const Lanes s1{left.s1, right.s1};
+    const Lanes s2{left.s2, right.s2};
+    const Lanes h = Lanes{x.l, x.r} - s1 - s2;
+    const Lanes out = (a * s1 + s2) + (b * a * 0.25) * h;
+    advance(left, right, s1, s2, h);
+    return {out[0], out[1]};
+  }
+
+  static Stereo band_pass(Svf& left, Svf& right, Stereo x, double cutoff, double q, double sample_rate)
+  {
+    share_factors(left, right, cutoff, q, sample_rate);
+    const double a = left.a;
+    const double b = left.b;
+    const Lanes s1{left.s1, right.s1};
+    const Lanes s2{left.s2, right.s2};
+    const Lanes h = Lanes{x.l, x.r} - s1 - s2;
+    const Lanes out = s1 * (1.0 - a) + (b * (1.0 - a) * 0.5) * h;
+    advance(left, right, s1, s2, h);
+    return {out[0], out[1]};
+  }
+
+  static Stereo high_pass(Svf& left, Svf& right, Stereo x, double cutoff, double q, double sample_rate)
+  {
+    share_factors(left, right, cutoff, q, sample_rate);
+    const double a = left.a;
+    const double b = left.b;
+    const Lanes s1{left.s1, right.s1};
+    const Lanes s2{left.s2, right.s2};
+    const Lanes h = Lanes{x.l, x.r} - s1 - s2;
+    const Lanes out = h * (a * b * 0.25 + (1.0 - b * 0.5));
+    advance(left, right, s1, s2, h);
+    return {out[0], out[1]};
+  }
+
 private:
-  void step_factors(double cutoff, double q, double sample_rate)
+  // Two doubles in one SSE2 register.
+  using Lanes = double __attribute__((vector_size(16)));
+
+  // Only the low-pass heals a blown-up state; the other outputs keep it until clear().
+  void heal()
+  {
+    if (!std::isfinite(s1)) s1 = 0.0;
+    if (!std::isfinite(s2)) s2 = 0.0;
+  }
+
+  // Returns whether the factors (or the tangent) changed.
+  bool step_factors(double cutoff, double q, double sample_rate)
   {
     if (counter % kRefreshInterval == 0)
     {
       refresh(cutoff, q, sample_rate);
       counter = 1;
-      return;
+      return true;
     }
     counter += 1;
-    if (q != factors_q) derive_factors(q);
+    if (q == factors_q) return false;
+    derive_factors(q);
+    return true;
+  }
+
+  // The right filter would compute exactly what the left one does, so it takes the left one's result.
+  static void share_factors(Svf& left, Svf& right, double cutoff, double q, double sample_rate)
+  {
+    assert(left.counter == right.counter && "a stereo pair is stepped and cleared together");
+    if (left.step_factors(cutoff, q, sample_rate))
+    {
+      right.g = left.g;
+      right.a = left.a;
+      right.b = left.b;
+      right.factors_q = left.factors_q;
+      right.tangent_cutoff = left.tangent_cutoff;
+      right.tangent_rate = left.tangent_rate;
+    }
+    right.counter = left.counter;
+  }
+
+  static void advance(Svf& left, Svf& right, Lanes s1, Lanes s2, Lanes h)
+  {
+    const Lanes new_s1 = s1 + left.b * h;
+    const Lanes new_s2 = s2 + left.a * s1;
+    left.s1 = new_s1[0];
+    right.s1 = new_s1[1];
+    left.s2 = new_s2[0];
+    right.s2 = new_s2[1];
   }
 
   void advance(double h)
