@@ -27,7 +27,8 @@ struct Random
   // Uniform integer in [a, b); returns a when the range is empty.
   uint64_t uniform(uint64_t a, uint64_t b)
   {
-    if (b <= a) return a;
+    if (b <= a)
+      return a;
     const unsigned __int128 wide = static_cast<unsigned __int128>(next_u64()) * (b - a);
     return a + static_cast<uint64_t>(wide >> 64);
   }
