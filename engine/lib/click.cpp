@@ -43,6 +43,15 @@ double noise_click(ClickSection& c, double vol_s, double tone_s, double sr)
   return shape(c.noise_env) * vol_s * z;
 }
 
+// An ended envelope stays at 0 until the next note start, which restarts the phases. Until then the fm
+// click multiplies its finite oscillator by 0: running the oscillator could only change the sign of that
+// zero, which no later stage can tell apart, so it rests (a non-finite volume still takes the full path,
+// as it makes the product NaN).
+bool oscillator_rests(double envelope, double vol_s)
+{
+  return envelope == 0.0 && std::isfinite(vol_s);
+}
+
 double sweep_click(ClickSection& c, double vol_s, double tone_s, double sr)
 {
   envelope_step(c.sweep_env, c.decay, sr);
@@ -61,6 +70,7 @@ double sweep_click(ClickSection& c, double vol_s, double tone_s, double sr)
 double fm_click(ClickSection& c, double vol_s, double tone_s, double sr)
 {
   envelope_step(c.fm_env, c.decay, sr);
+  if (oscillator_rests(c.fm_env, vol_s)) return 0.0;
   const double p = shape(c.fm_env);
   const double tone2 = tone_s * tone_s;
 
@@ -71,8 +81,7 @@ double fm_click(ClickSection& c, double vol_s, double tone_s, double sr)
 
   const double dt_c = (p * m + 1.0) * (tone2 * 16000.0 + 500.0) / sr;
   const double phi = c.fm_carrier_phase;
-  const double square = (phi < 0.5 ? 1.0 : -1.0) + band_limit_correction(phi, dt_c) -
-                        band_limit_correction(ondrel::fmod1(phi + 0.5), dt_c);
+  const double square = band_limited_square(phi, dt_c);
   c.fm_carrier_phase = ondrel::fmod1(phi + dt_c);
   return vol_s * square * p * p * 3.0;
 }

@@ -1,6 +1,7 @@
 #include "lib/metal.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vq
 {
@@ -60,34 +61,45 @@ double clamp_unit(double x)
 }
 
 // The modulation input of oscillator i under the type's wiring, from the outputs before it.
-template <Wiring wiring> double modulation(const std::array<double, 8>& s, int i)
+template <Wiring wiring, int i> double modulation(const std::array<double, 8>& s)
 {
-  if constexpr (wiring == Wiring::EightCumulative)
-  {
-    switch (i)
-    {
-    case 0:
-      return 0.0;
-    case 1:
-      return s[0];
-    case 2:
-      return s[0] + s[1];
-    case 3:
-      return s[0] + s[1] + s[2];
-    case 4:
-      return s[0] + s[1] + s[2] + s[3];
-    case 5:
-      return s[0] + s[1];
-    case 6:
-      return s[5];
-    default:
-      return s[6];
-    }
-  }
-  else
-  {
+  if constexpr (wiring != Wiring::EightCumulative)
     return i == 0 ? 0.0 : s[i - 1];
-  }
+  else if constexpr (i == 0)
+    return 0.0;
+  else if constexpr (i == 1)
+    return s[0];
+  else if constexpr (i == 2)
+    return s[0] + s[1];
+  else if constexpr (i == 3)
+    return s[0] + s[1] + s[2];
+  else if constexpr (i == 4)
+    return s[0] + s[1] + s[2] + s[3];
+  else if constexpr (i == 5)
+    return s[0] + s[1];
+  else if constexpr (i == 6)
+    return s[5];
+  else
+    return s[6];
+}
+
+// Oscillator i: its output from its phase before the step, then the step.
+template <Wiring wiring, int i>
+void oscillator(MetalSection& metal, const MetalBlock& block, double amount, double fb,
+                std::array<double, 8>& s)
+{
+  const double dt = (amount * modulation<wiring, i>(s) + block.ratio_frequency[i] + fb) / block.sr;
+  const double phase = metal.phases[i];
+  s[i] = band_limited_square(phase, dt);
+  metal.phases[i] = ondrel::fmod1(phase + dt);
+}
+
+// Runs the oscillators in index order (the fold goes left to right).
+template <Wiring wiring, int... i>
+void oscillators_in_order(MetalSection& metal, const MetalBlock& block, double amount, double fb,
+                          std::array<double, 8>& s, std::integer_sequence<int, i...>)
+{
+  (oscillator<wiring, i>(metal, block, amount, fb, s), ...);
 }
 
 // Steps the oscillators in index order and returns the unfiltered pair; leaves the next feedback value.
@@ -96,14 +108,7 @@ Stereo oscillators(MetalSection& metal, const MetalBlock& block, double amount, 
 {
   constexpr int count = wiring == Wiring::SixChain ? 6 : 8;
   const double fb = metal.feedback * amount;
-  for (int i = 0; i < count; ++i)
-  {
-    const double dt = (amount * modulation<wiring>(s, i) + block.ratio_frequency[i] + fb) / block.sr;
-    const double phase = metal.phases[i];
-    const double naive = phase < 0.5 ? 1.0 : -1.0;
-    s[i] = naive + band_limit_correction(phase, dt) - band_limit_correction(ondrel::fmod1(phase + 0.5), dt);
-    metal.phases[i] = ondrel::fmod1(phase + dt);
-  }
+  oscillators_in_order<wiring>(metal, block, amount, fb, s, std::make_integer_sequence<int, count>{});
 
   if constexpr (wiring == Wiring::SixChain)
   {
@@ -158,29 +163,35 @@ MetalBlock metal_block(const MetalSection& metal, double b, double sr)
   return block;
 }
 
-Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double tone_factor)
+Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double tone_factor,
+                    bool envelope_ended)
 {
-  const MetalType& type = *block.type;
-  const double d =
-      ondrel::fmin((metal.mod_smoothed.value * e_m + tone_factor * metal.tone_smoothed.value) * 0.5, 1.0);
-  const double amount = d * type.depth * block.unit;
-
-  std::array<double, 8> s{};
-  Stereo mix;
-  switch (type.wiring)
-  {
-  case Wiring::SixChain:
-    mix = oscillators<Wiring::SixChain>(metal, block, amount, s);
-    break;
-  case Wiring::EightChain:
-    mix = oscillators<Wiring::EightChain>(metal, block, amount, s);
-    break;
-  case Wiring::EightCumulative:
-    mix = oscillators<Wiring::EightCumulative>(metal, block, amount, s);
-    break;
-  }
-
   const double level = e_m * metal.volume_smoothed.value;
+  Stereo mix;
+  // An ended envelope stays at 0 until the next note start, which restarts the phases and the feedback.
+  // Until then the oscillators' finite mix is multiplied by a zero level: running them could only change
+  // the sign of the zeros below, which no later stage can tell apart, so they rest.
+  if (!(envelope_ended && level == 0.0))
+  {
+    const MetalType& type = *block.type;
+    const double d =
+        ondrel::fmin((metal.mod_smoothed.value * e_m + tone_factor * metal.tone_smoothed.value) * 0.5, 1.0);
+    const double amount = d * type.depth * block.unit;
+
+    std::array<double, 8> s{};
+    switch (type.wiring)
+    {
+    case Wiring::SixChain:
+      mix = oscillators<Wiring::SixChain>(metal, block, amount, s);
+      break;
+    case Wiring::EightChain:
+      mix = oscillators<Wiring::EightChain>(metal, block, amount, s);
+      break;
+    case Wiring::EightCumulative:
+      mix = oscillators<Wiring::EightCumulative>(metal, block, amount, s);
+      break;
+    }
+  }
   const double xl = mix.l * level;
   const double xr = mix.r * level;
 
@@ -210,7 +221,7 @@ Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double t
 Stereo metal_step(MetalSection& metal, double b, double e_m, double tone_factor, double sr)
 {
   MetalBlock block = metal_block(metal, b, sr);
-  return metal_sample(metal, block, e_m, tone_factor);
+  return metal_sample(metal, block, e_m, tone_factor, false);
 }
 
 } // namespace vq

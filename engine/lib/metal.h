@@ -65,9 +65,10 @@ void metal_clear(MetalSection& metal);
 MetalBlock metal_block(const MetalSection& metal, double b, double sr);
 
 // [audio-thread] One sample. e_m is the shaped metal envelope, tone_factor the velocity's share of the
-// tone term (1 unless the velocity mode asks for it). The smoothers must already have stepped for this
-// sample.
-ondrel::Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double tone_factor);
+// tone term (1 unless the velocity mode asks for it), envelope_ended whether the envelope's value is 0
+// (it then stays 0 until the next note start). The smoothers must already have stepped for this sample.
+ondrel::Stereo metal_sample(MetalSection& metal, MetalBlock& block, double e_m, double tone_factor,
+                            bool envelope_ended);
 
 // One sample on its own block: metal_block then metal_sample.
 ondrel::Stereo metal_step(MetalSection& metal, double b, double e_m, double tone_factor, double sr);
@@ -94,6 +95,18 @@ inline double band_limit_correction(double t, double dt)
   }
   // A negative phase against a vanishing increment can overflow the square.
   return std::isfinite(r) ? r : 0.0;
+}
+
+// The band-limited square at phase t for increment dt: +1 below half the cycle, else -1, plus
+// R(t, dt) − R(fmod(t + 0.5, 1), dt). Both corrections are 0 outside their windows, so their window
+// tests come first and the common case is the plain square.
+inline double band_limited_square(double t, double dt)
+{
+  const double naive = t < 0.5 ? 1.0 : -1.0;
+  const double shifted = ondrel::fmod1(t + 0.5);
+  const double upper = 1.0 - dt;
+  if (!(t < dt || t > upper || shifted < dt || shifted > upper)) return naive;
+  return naive + band_limit_correction(t, dt) - band_limit_correction(shifted, dt);
 }
 
 // The one-pole coefficient of a filter edge c (0..1) at rate sr, held where the stage stays stable.

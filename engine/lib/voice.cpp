@@ -75,7 +75,7 @@ Stereo render_sample(VoiceDsp& dsp, VoiceBlock& block)
   metal.mod_smoothed.step(metal.mod);
 
   // metal section at the block's base frequency: metal_sample (MetalSection)
-  const Stereo m = metal_sample(metal, block.metal, e_m, block.tone_factor);
+  const Stereo m = metal_sample(metal, block.metal, e_m, block.tone_factor, dsp.metal_env.value == 0.0);
   // noise section: noise_step (NoiseSection)
   const Stereo n = noise_step(dsp.noise, e_n, sr);
   const double g = block.gain;

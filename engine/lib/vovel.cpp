@@ -84,36 +84,6 @@ void vovel_reset(VovelSection& v)
   v.attacking = true;
 }
 
-double vovel_position(const VovelSection& v)
-{
-  switch (v.type)
-  {
-  case kVovelHoot: // deliberately unlimited: hoot's formants may sit below their resting place
-    return v.envelope * v.env_amount * 1.5 + v.tone * 1.5 - 0.5;
-  case kVovelHoller:
-    return ondrel::fmax(v.envelope * v.env_amount * 1.3 + v.tone * 1.3 - 0.5, 0.0);
-  default:
-    return ondrel::fmax(v.envelope * v.env_amount * 1.5 + v.tone * 1.5 - 0.5, 0.0);
-  }
-}
-
-std::array<double, 5> vovel_targets(uint64_t type, double p)
-{
-  switch (type)
-  {
-  case kVovelHoot:
-    return {250.0 * p + 400.0, 280.0 * p + 800.0, 50.0 * p + 2600.0, 100.0 * p + 2800.0, 8000.0 * p + 7000.0};
-  case kVovelHoller: // the fifth is not used by holler and keeps its value
-    return {1220.0 * p + 650.0, 1750.0 * p + 1080.0, 600.0 * p + 2650.0, 640.0 * p + 2900.0, 0.0};
-  case kVovelWail:
-    return {300.0 * p + 300.0, 600.0 * p + 600.0, 1000.0 * p + 1000.0, 2000.0 * p + 2000.0,
-            12000.0 * p + 8000.0};
-  default:
-    return {300.0 * p + 400.0, 600.0 * p + 600.0, 1000.0 * p + 1000.0, 2000.0 * p + 1500.0,
-            12000.0 * p + 4000.0};
-  }
-}
-
 double vovel_output_coefficient(double f5, double sr)
 {
   const double ratio = f5 / (0.5 * sr);
