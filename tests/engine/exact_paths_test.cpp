@@ -56,6 +56,14 @@ TEST(ExactMath, FminAndFmaxAreTheLibrarysBitForBit)
     for (double b : values)
     {
       const double a = values[i];
+      // Between 0.0 and -0.0 even the library's own answer depends on whether the compiler expands the
+      // call, so a tie of zeros is compared by value only.
+      if (a == 0.0 && b == 0.0)
+      {
+        EXPECT_EQ(ondrel::fmin(a, b), 0.0);
+        EXPECT_EQ(ondrel::fmax(a, b), 0.0);
+        continue;
+      }
       EXPECT_EQ(Bits(ondrel::fmin(a, b)), Bits(std::fmin(a, b))) << a << " " << b;
       EXPECT_EQ(Bits(ondrel::fmax(a, b)), Bits(std::fmax(a, b))) << a << " " << b;
     }

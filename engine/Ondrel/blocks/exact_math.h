@@ -25,8 +25,9 @@ inline double fmod1(double x)
   return std::fmod(x, 1.0);
 }
 
-// std::fmin and std::fmax. A strict order decides alone; ties (where the library's choice between 0.0
-// and -0.0 is its own) and NaN arguments go to the library.
+// std::fmin and std::fmax. A strict order decides alone; ties (where the choice between 0.0 and -0.0 is
+// the library's, and differs even between its called and its inline form) and NaN arguments go to the
+// library. The engine's clamps never meet a tie of zeros.
 inline double fmin(double a, double b)
 {
   if (a < b) return a;

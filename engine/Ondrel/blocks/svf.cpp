@@ -1,5 +1,7 @@
 #include "Ondrel/blocks/svf.h"
 
+#include "Ondrel/blocks/exact_math.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -18,7 +20,7 @@ void Svf::refresh(double cutoff, double q, double sample_rate)
   tangent_rate = sample_rate;
   // The tangent repeats every pi, so shifting by one whole period keeps the value while letting a
   // single clamp hold both ends: fmax turns a NaN ratio into the lower bound.
-  const double u = std::fmin(std::fmax(cutoff / sample_rate + 1.0, 1.0001), 1.4449);
+  const double u = ondrel::fmin(ondrel::fmax(cutoff / sample_rate + 1.0, 1.0001), 1.4449);
   g = 2.0 * std::tan(std::numbers::pi * u);
   derive_factors(q);
 }

@@ -15,6 +15,8 @@ namespace ondrel
 struct Svf
 {
   static constexpr uint64_t kRefreshInterval = 16;
+  // Two doubles in one SSE2 register: the left and right channel of a stereo pair.
+  using Lanes = double __attribute__((vector_size(16)));
 
   double s1 = 0.0;
   double s2 = 0.0;
@@ -79,49 +81,26 @@ struct Svf
   // operations in the same order as the single-filter step.
   static Stereo low_pass(Svf& left, Svf& right, Stereo x, double cutoff, double q, double sample_rate)
   {
-    share_factors(left, right, cutoff, q, sample_rate);
-    left.heal();
-    right.heal();
-    const double a = left.a;
-    const double b = left.b;
-    const Lanes s1{left.s1, right.s1};
-    const Lanes s2{left.s2, right.s2};
-    const Lanes h = Lanes{x.l, x.r} - s1 - s2;
-    const Lanes out = (a * s1 + s2) + (b * a * 0.25) * h;
-    advance(left, right, s1, s2, h);
-    return {out[0], out[1]};
+    return step_pair(left, right, x, cutoff, q, sample_rate, true,
+                     [](Lanes s1, Lanes s2, Lanes h, double a, double b)
+                     { return (a * s1 + s2) + (b * a * 0.25) * h; });
   }
 
   static Stereo band_pass(Svf& left, Svf& right, Stereo x, double cutoff, double q, double sample_rate)
   {
-    share_factors(left, right, cutoff, q, sample_rate);
-    const double a = left.a;
-    const double b = left.b;
-    const Lanes s1{left.s1, right.s1};
-    const Lanes s2{left.s2, right.s2};
-    const Lanes h = Lanes{x.l, x.r} - s1 - s2;
-    const Lanes out = s1 * (1.0 - a) + (b * (1.0 - a) * 0.5) * h;
-    advance(left, right, s1, s2, h);
-    return {out[0], out[1]};
+    return step_pair(left, right, x, cutoff, q, sample_rate, false,
+                     [](Lanes s1, Lanes, Lanes h, double a, double b)
+                     { return s1 * (1.0 - a) + (b * (1.0 - a) * 0.5) * h; });
   }
 
   static Stereo high_pass(Svf& left, Svf& right, Stereo x, double cutoff, double q, double sample_rate)
   {
-    share_factors(left, right, cutoff, q, sample_rate);
-    const double a = left.a;
-    const double b = left.b;
-    const Lanes s1{left.s1, right.s1};
-    const Lanes s2{left.s2, right.s2};
-    const Lanes h = Lanes{x.l, x.r} - s1 - s2;
-    const Lanes out = h * (a * b * 0.25 + (1.0 - b * 0.5));
-    advance(left, right, s1, s2, h);
-    return {out[0], out[1]};
+    return step_pair(left, right, x, cutoff, q, sample_rate, false,
+                     [](Lanes, Lanes, Lanes h, double a, double b)
+                     { return h * (a * b * 0.25 + (1.0 - b * 0.5)); });
   }
 
 private:
-  // Two doubles in one SSE2 register.
-  using Lanes = double __attribute__((vector_size(16)));
-
   // Only the low-pass heals a blown-up state; the other outputs keep it until clear().
   void heal()
   {
@@ -160,14 +139,31 @@ private:
     right.counter = left.counter;
   }
 
-  static void advance(Svf& left, Svf& right, Lanes s1, Lanes s2, Lanes h)
+  // One step of a stereo pair; output gives the filter's output from the states before the step, the
+  // input term h and the factors, exactly as the single-filter step writes it.
+  template <class Output>
+  static Stereo step_pair(Svf& left, Svf& right, Stereo x, double cutoff, double q, double sample_rate,
+                          bool heal_states, Output output)
   {
-    const Lanes new_s1 = s1 + left.b * h;
-    const Lanes new_s2 = s2 + left.a * s1;
+    share_factors(left, right, cutoff, q, sample_rate);
+    if (heal_states)
+    {
+      left.heal();
+      right.heal();
+    }
+    const double a = left.a;
+    const double b = left.b;
+    const Lanes s1{left.s1, right.s1};
+    const Lanes s2{left.s2, right.s2};
+    const Lanes h = Lanes{x.l, x.r} - s1 - s2;
+    const Lanes out = output(s1, s2, h, a, b);
+    const Lanes new_s1 = s1 + b * h;
+    const Lanes new_s2 = s2 + a * s1;
     left.s1 = new_s1[0];
     right.s1 = new_s1[1];
     left.s2 = new_s2[0];
     right.s2 = new_s2[1];
+    return {out[0], out[1]};
   }
 
   void advance(double h)
