@@ -15,7 +15,7 @@ using ondrel::Stereo;
 namespace
 {
 
-constexpr double kFilterQ = 0.5;
+constexpr double kFilterQ = GlobalChain::kFilterQ;
 
 void clear_filter(FilterSection& filter)
 {
@@ -49,9 +49,35 @@ double output_clamp(double v)
   return ondrel::fmin(ondrel::fmax(v, -GlobalChain::kLimit), GlobalChain::kLimit);
 }
 
+Stereo drive_and_master(GlobalChain& chain, Stereo z)
+{
+  const double d = chain.drive.smoothed.step(chain.drive.target);
+  const double gain = (d * d + 0.07);
+  const Stereo driven{drive_shape(gain * z.l * 20.0), drive_shape(gain * z.r * 20.0)};
+  const Stereo w = chain.drive.on.step(driven, z);
+
+  const double m = chain.master.smoothed.step(chain.master.target);
+  return {output_clamp(w.l * m), output_clamp(w.r * m)};
+}
+
 void global_render(GlobalChain& chain, double* const* frames, uint64_t n, uint64_t rate)
 {
+  if (n == 0) return;
   const double sr = static_cast<double>(rate);
+  if (chain_block_is_silent(chain, frames, n))
+  {
+    skip_silent_block(chain, n, sr);
+    // Every silent frame sums to z = +0.0 and the stages after it are settled, so one frame stands for all.
+    const Stereo out = drive_and_master(chain, Stereo{});
+#pragma GCC unroll 4
+    for (uint64_t i = 0; i < n; ++i)
+    {
+      frames[i][0] = out.l;
+      frames[i][1] = out.r;
+    }
+    return;
+  }
+
   FilterSection& filter = chain.filter;
   for (uint64_t i = 0; i < n; ++i)
   {
@@ -71,15 +97,11 @@ void global_render(GlobalChain& chain, double* const* frames, uint64_t n, uint64
     const Stereo s = chain.resonance_switch.step(chain.resonance.process(y, sr), Stereo{});
     const Stereo z = (s + y) + r;
 
-    const double d = chain.drive.smoothed.step(chain.drive.target);
-    const double gain = (d * d + 0.07);
-    const Stereo driven{drive_shape(gain * z.l * 20.0), drive_shape(gain * z.r * 20.0)};
-    const Stereo w = chain.drive.on.step(driven, z);
-
-    const double m = chain.master.smoothed.step(chain.master.target);
-    frames[i][0] = output_clamp(w.l * m);
-    frames[i][1] = output_clamp(w.r * m);
+    const Stereo out = drive_and_master(chain, z);
+    frames[i][0] = out.l;
+    frames[i][1] = out.r;
   }
+  chain_settle(chain, n);
 }
 
 void global_set_param(GlobalChain& chain, uint64_t index, double value)
@@ -134,15 +156,19 @@ void global_set_param(GlobalChain& chain, uint64_t index, double value)
     chain.master.target = value;
     break;
   default:
-    break;
+    return;
   }
+  // The next computed block decides again whether the chain is at rest for the new values.
+  chain.silence.at_rest = false;
 }
 
 void global_reset(GlobalChain& chain)
 {
-  chain.resonance.reset();
+  // The chain counts what its lines hold (chain_settle), so lines it knows to be silent need no writing.
+  chain.resonance.reset(true);
   clear_filter(chain.filter);
   chain.ring.reset();
+  chain.silence.at_rest = false;
 }
 
 } // namespace vq

@@ -7,7 +7,9 @@
 
 #include "Ondrel/blocks/smooth_switch.h"
 #include "Ondrel/blocks/smoother.h"
+#include "Ondrel/blocks/stereo.h"
 #include "Ondrel/blocks/svf.h"
+#include "lib/chain_silence.h"
 #include "lib/resonance_section.h"
 #include "ring/ring_section.h"
 
@@ -39,6 +41,7 @@ struct MasterStage
 struct GlobalChain
 {
   static constexpr double kLimit = 0.95;
+  static constexpr double kFilterQ = 0.5;
 
   ondrel::SmoothSwitch ring_switch;
   RingSection ring;
@@ -47,6 +50,7 @@ struct GlobalChain
   FilterSection filter;
   DriveSection drive;
   MasterStage master;
+  ChainSilence silence;
 };
 
 // [audio-thread] Overwrites each of the n frames with the chain's clamped output.
@@ -68,5 +72,9 @@ double drive_shape(double s);
 
 // NaN leaves as the lower limit; everything else is held within the limits.
 double output_clamp(double v);
+
+// [audio-thread] The last stages of one frame, from the sum z of the filtered frame, ring and
+// resonance: drive, master volume and the clamp.
+ondrel::Stereo drive_and_master(GlobalChain& chain, ondrel::Stereo z);
 
 } // namespace vq

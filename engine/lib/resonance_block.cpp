@@ -22,4 +22,18 @@ void ResonanceBlock::clear()
   allpass_b.clear();
 }
 
+void ResonanceBlock::rewind()
+{
+  delay_line.rewind();
+  allpass_a.clear();
+  allpass_b.clear();
+}
+
+void ResonanceBlock::skip_silent(uint64_t frames)
+{
+  delay_line.skip(frames);
+  allpass_a.skip(frames);
+  allpass_b.skip(frames);
+}
+
 } // namespace vq

@@ -40,6 +40,13 @@ struct ResonanceBlock
   }
 
   void clear();
+
+  // What clear() does to a stage whose lines hold only +0.0, leaving the long line's pages untouched.
+  void rewind();
+
+  // [audio-thread] What `frames` steps of +0.0 input do to a stage whose lines hold only +0.0 and whose
+  // all-pass values are already what such a step leaves: every line moves on, nothing is written.
+  void skip_silent(uint64_t frames);
 };
 
 } // namespace vq

@@ -57,23 +57,37 @@ ResonanceNetwork::ResonanceNetwork(const ResonanceStageTable& table, double crea
 {
 }
 
-void ResonanceNetwork::reset()
+void ResonanceNetwork::reset(bool counted_quiet)
 {
   feedback = 0.0;
   high_pass_filter.clear();
   low_pass_filter.clear();
+  const bool silent = counted_quiet && lines_silent();
   for (auto& stage : stages)
-    stage.clear();
+    silent ? stage.rewind() : stage.clear();
+  quiet_frames = kLongestLine;
+}
+
+void ResonanceNetwork::skip_silent_lines(uint64_t frames)
+{
+  for (auto& stage : stages)
+    stage.skip_silent(frames);
 }
 
 ResonanceDark::ResonanceDark(double creation_rate) : ResonanceNetwork(kDarkStages, creation_rate) {}
+
+ResonanceFilterSettings ResonanceDark::filters(double t)
+{
+  return {t * 1980.0 + 850.0, 0.5, t * 1580.0 + 880.0, 0.5};
+}
 
 ondrel::Stereo ResonanceDark::process(double m, double t, double k, double rate)
 {
   const double D = k / (t + 3.0) * 0.6;
   const double u = m + feedback;
-  const double l = low_pass_filter.low_pass(u, t * 1580.0 + 880.0, 0.5, rate);
-  const double h = high_pass_filter.high_pass(l, t * 1980.0 + 850.0, 0.5, rate);
+  const ResonanceFilterSettings f = filters(t);
+  const double l = low_pass_filter.low_pass(u, f.low_pass_cutoff, f.low_pass_q, rate);
+  const double h = high_pass_filter.high_pass(l, f.high_pass_cutoff, f.high_pass_q, rate);
   const double g = D * 0.25 + 0.7;
   // Dark stages are damped by 0.6 each.
   const double o1 = stages[0].process(h, rate, g, stages[0].delay_seconds) * 0.6;
@@ -87,12 +101,28 @@ ondrel::Stereo ResonanceDark::process(double m, double t, double k, double rate)
 
 ResonanceTinny::ResonanceTinny(double creation_rate) : ResonanceNetwork(kTinnyStages, creation_rate) {}
 
+namespace
+{
+// The tinny network's tone scale: its filters and delays never reach the bottom of the tone range.
+double tinny_scale(double t)
+{
+  return t * 0.8 + 0.2;
+}
+} // namespace
+
+ResonanceFilterSettings ResonanceTinny::filters(double t)
+{
+  const double S = tinny_scale(t);
+  return {S * 1780.0 + 430.0, 0.8, S * 2280.0 + 480.0, 0.8};
+}
+
 ondrel::Stereo ResonanceTinny::process(double m, double t, double k, double rate)
 {
-  const double S = t * 0.8 + 0.2;
+  const double S = tinny_scale(t);
   const double u = m + feedback * 0.12;
-  const double h = high_pass_filter.high_pass(u, S * 1780.0 + 430.0, 0.8, rate);
-  const double l = low_pass_filter.low_pass(h, S * 2280.0 + 480.0, 0.8, rate);
+  const ResonanceFilterSettings f = filters(t);
+  const double h = high_pass_filter.high_pass(u, f.high_pass_cutoff, f.high_pass_q, rate);
+  const double l = low_pass_filter.low_pass(h, f.low_pass_cutoff, f.low_pass_q, rate);
   const auto seconds = resonance_tone_delays(S);
   const double o1 = stages[0].process(l, rate, 0.65, seconds[0]);
   const double o2 = stages[1].process(o1, rate, -0.65, seconds[1]);
@@ -105,13 +135,19 @@ ondrel::Stereo ResonanceTinny::process(double m, double t, double k, double rate
 
 ResonanceRattly::ResonanceRattly(double creation_rate) : ResonanceNetwork(kRattlyStages, creation_rate) {}
 
+ResonanceFilterSettings ResonanceRattly::filters(double t)
+{
+  return {t * 8600.0 + 600.0, 0.7, t * 8880.0 + 680.0, 0.8};
+}
+
 ondrel::Stereo ResonanceRattly::process(double m, double t, double k, double rate)
 {
-  const double h = high_pass_filter.high_pass(m, t * 8600.0 + 600.0, 0.7, rate);
+  const ResonanceFilterSettings f = filters(t);
+  const double h = high_pass_filter.high_pass(m, f.high_pass_cutoff, f.high_pass_q, rate);
   const double n = ondrel::thread_random().uniform01();
   // The noise multiplies the signal, so a silent network stays exactly silent.
   const double v = n * (h + feedback) * 0.1;
-  const double l = low_pass_filter.low_pass(v, t * 8880.0 + 680.0, 0.8, rate);
+  const double l = low_pass_filter.low_pass(v, f.low_pass_cutoff, f.low_pass_q, rate);
   const double D = k / (t + 4.0) * 1.6;
   const double g1 = D * 0.35 + 0.5;
   const double g2 = D * (-0.4) - 0.5;
@@ -128,11 +164,17 @@ ondrel::Stereo ResonanceRattly::process(double m, double t, double k, double rat
 
 ResonanceRich::ResonanceRich(double creation_rate) : ResonanceNetwork(kRichStages, creation_rate) {}
 
+ResonanceFilterSettings ResonanceRich::filters(double t)
+{
+  return {t * 1600.0 + 600.0, 0.7, t * 1680.0 + 680.0, 0.8};
+}
+
 ondrel::Stereo ResonanceRich::process(double m, double t, double k, double rate)
 {
-  const double h = high_pass_filter.high_pass(m, t * 1600.0 + 600.0, 0.7, rate);
+  const ResonanceFilterSettings f = filters(t);
+  const double h = high_pass_filter.high_pass(m, f.high_pass_cutoff, f.high_pass_q, rate);
   const double v = (h + feedback) * 0.015;
-  const double l = low_pass_filter.low_pass(v, t * 1680.0 + 680.0, 0.8, rate);
+  const double l = low_pass_filter.low_pass(v, f.low_pass_cutoff, f.low_pass_q, rate);
   const double D = k / (t + 2.0) * 1.6;
   const double g1 = D * 0.48 + 0.5;
   const double g234 = D * (-0.6) - 0.5;

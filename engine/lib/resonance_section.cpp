@@ -31,12 +31,12 @@ ondrel::Stereo ResonanceSection::process(ondrel::Stereo y, double rate)
   return out * v * 2.0;
 }
 
-void ResonanceSection::reset()
+void ResonanceSection::reset(bool counted_quiet)
 {
-  dark.reset();
-  tinny.reset();
-  rattly.reset();
-  rich.reset();
+  dark.reset(counted_quiet);
+  tinny.reset(counted_quiet);
+  rattly.reset(counted_quiet);
+  rich.reset(counted_quiet);
 }
 
 } // namespace vq

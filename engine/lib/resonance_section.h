@@ -35,8 +35,9 @@ struct ResonanceSection
   // smoothed volume and by 2). Only the selected network advances; the others stay frozen.
   ondrel::Stereo process(ondrel::Stereo y, double rate);
 
-  // Silences all four networks; smoothed values, targets and type stay.
-  void reset();
+  // Silences all four networks; smoothed values, targets and type stay. counted_quiet: see
+  // ResonanceNetwork::reset.
+  void reset(bool counted_quiet = false);
 };
 
 } // namespace vq

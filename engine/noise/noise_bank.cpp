@@ -1,5 +1,6 @@
 #include "noise/noise_bank.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -29,7 +30,9 @@ std::vector<ondrel::Stereo> decode_noise_recording(const uint8_t* image, size_t 
 
 NoiseBank NoiseBank::from_builtin_recordings()
 {
-  // Decoded once per process; every voice then takes its own copy, which is cheaper than decoding again.
+  // Decoded once per process (the static's initialisation is thread-safe) and never written again, so
+  // every voice of every engine shares the frames read-only; a copy of the bank copies only the players'
+  // positions and generators.
   static const NoiseBank decoded = []
   {
     NoiseBank bank;
@@ -37,8 +40,8 @@ NoiseBank NoiseBank::from_builtin_recordings()
     for (size_t type = 0; type < kNumNoiseTypes; ++type)
     {
       const std::span<const uint8_t> image = noise_recording_image(type);
-      bank.players.emplace_back(
-          decode_noise_recording(image.data(), image.size(), noise_recording_gain(type)));
+      bank.players.emplace_back(std::make_shared<const std::vector<ondrel::Stereo>>(
+          decode_noise_recording(image.data(), image.size(), noise_recording_gain(type))));
     }
     return bank;
   }();

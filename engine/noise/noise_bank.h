@@ -22,7 +22,8 @@ struct NoiseBank
   // Indexed by noise type.
   std::vector<ondrel::LoopedRandomJumpSample> players;
 
-  // [ui-thread] Every built-in recording decoded, in noise-type order. Allocates.
+  // [ui-thread] A player for every built-in recording, in noise-type order. The recordings are decoded
+  // once per process and shared read-only by every bank. Allocates.
   static NoiseBank from_builtin_recordings();
 
   // [audio-thread] Restarts every player.

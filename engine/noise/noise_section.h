@@ -13,7 +13,8 @@ namespace vq
 
 struct NoiseSection
 {
-  // Built with the voice template; every voice owns its own decoded copy of the recordings.
+  // Built with the voice template; every voice has its own players over the process's one decoded copy
+  // of the recordings.
   NoiseBank bank = NoiseBank::from_builtin_recordings();
   ondrel::Svf low_pass_l;
   ondrel::Svf low_pass_r;

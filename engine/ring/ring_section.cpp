@@ -47,6 +47,13 @@ void RingSection::reset()
 {
   for (auto& line : lines)
     line.clear();
+  quiet_frames = kLineLength;
+}
+
+void RingSection::skip_silent_lines(uint64_t frames)
+{
+  for (auto& line : lines)
+    line.position = (line.position + frames) % kLineLength;
 }
 
 double ring_line_step(ondrel::FixedSizeDelay& line, double x, double h, uint64_t offset)

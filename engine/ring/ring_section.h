@@ -39,8 +39,18 @@ struct RingSection
     std::array<uint64_t, kLineCount> offsets{};
   } offset_cache;
 
+  // Frames in a row that wrote nothing but +0.0 into the lines (counted by the global chain, which
+  // skips exact silence); at kLineLength or more every line holds +0.0. Fresh lines are silent.
+  uint64_t quiet_frames = kLineLength;
+
   // Sizes every line; the only allocation the section ever makes.
   RingSection();
+
+  bool lines_silent() const { return quiet_frames >= kLineLength; }
+
+  // [audio-thread] Moves every line on by `frames` steps without writing: what that many steps of +0.0
+  // input do to lines that hold only +0.0 and whose values are already what such a step leaves.
+  void skip_silent_lines(uint64_t frames);
 
   // [audio-thread] One frame of the filter stage's output in, the ring's wet pair out (already
   // scaled by the smoothed volume and by 2). Runs whatever the ring switch says.

@@ -61,7 +61,7 @@ double excitation(int n)
   return n < 200 ? std::sin(n * 0.21) + std::sin(n * 0.057) : 0.0;
 }
 
-bool line_is_silent(const std::vector<double>& buffer)
+template <class Buffer> bool line_is_silent(const Buffer& buffer)
 {
   for (double s : buffer)
     if (s != 0.0) return false;

@@ -7,7 +7,7 @@
 namespace ondrel
 {
 
-Delay::Delay(uint64_t length) : buffer(std::max<uint64_t>(length, 1), 0.0)
+Delay::Delay(uint64_t length) : buffer(std::max<uint64_t>(length, 1))
 {
   // The write wrap has no valid result for an empty line: no built-in length is 0, and a build
   // without assertions still gets a one-sample line rather than writes outside the buffer.

@@ -5,18 +5,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "Ondrel/blocks/zeroed_allocator.h"
+
 namespace ondrel
 {
 
 struct Delay
 {
-  std::vector<double> buffer; // fixed length from construction on
-  uint64_t position = 0;      // index of the sample written last
+  // Fixed length from construction on. Zeroed by the allocator rather than written, so the pages of a
+  // line that is never used are never touched and cost no resident memory.
+  std::vector<double, ZeroedAllocator<double>> buffer;
+  uint64_t position = 0; // index of the sample written last
 
   // Allocates once; a line holds at least one sample (a length of 0 is a programming error).
   explicit Delay(uint64_t length);
 
   void clear();
+
+  // What clear() does to a line that holds nothing but +0.0, without touching its buffer.
+  void rewind() { position = 0; }
+
+  // What `steps` writes of +0.0 do to a line that holds nothing but +0.0: only the position moves.
+  void skip(uint64_t steps) { position = (position + steps) % buffer.size(); }
 
   void write(double x)
   {

@@ -20,6 +20,13 @@ struct FixedSizeDelay
 
   void clear();
 
+  // What `steps` steps of +0.0 input do to a line that holds nothing but +0.0 and whose value is
+  // already what such a step leaves: only the position moves.
+  void skip(uint64_t steps)
+  {
+    if (!buffer.empty()) position = (position + steps) % buffer.size();
+  }
+
   // One step: y[n] = w[n − N + 1] − g·x[n], with w[n] = x[n] + g·y[n − 1].
   double process(double x, double g)
   {

@@ -13,9 +13,11 @@ struct Random
 
   void seed(uint64_t s) { state = s; }
 
+  static constexpr uint64_t kIncrement = 0x9E3779B97F4A7C15ull;
+
   uint64_t next_u64()
   {
-    state += 0x9E3779B97F4A7C15ull;
+    state += kIncrement;
     uint64_t z = state;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -33,6 +35,10 @@ struct Random
 
   // Uniform double in [0, 1) with 53 random bits.
   double uniform01() { return static_cast<double>(next_u64() >> 11) * 0x1.0p-53; }
+
+  // Leaves the generator where `draws` calls of next_u64 (or uniform01) would; the state moves by a
+  // constant per draw, so this takes one step whatever the count.
+  void discard(uint64_t draws) { state += draws * kIncrement; }
 };
 
 // The calling thread's own generator, seeded on first use from the thread's identity and a
