@@ -177,6 +177,11 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
   else if (!saved)
     error = saveError;
   if (!saved) std::cerr << mOptions.productName << ": " << saveError << std::endl;
+  if (running)
+    std::cerr << mOptions.productName << ": now playing through " << mDriverName << " \"" << mDeviceName
+              << "\" at " << mSampleRate << " Hz, " << mBufferFrames << " frames" << std::endl;
+  else
+    std::cerr << mOptions.productName << ": now running without audio: " << mAudioError << std::endl;
   return running && saved;
 }
 
