@@ -99,29 +99,6 @@ iplug::AppWindowLook WindowLook(iplug::IPlugProcessor& plug)
   return look;
 }
 
-// Shows one message box until it is answered; SIGINT or SIGTERM end it early. False when the program should
-// end.
-bool ShowMessageBox(const iplug::AppMessage& message, const iplug::AppWindowLook& look,
-                    iplug::SignalWatch& signals)
-{
-  iplug::MessageBoxWindow box(message.title, message.text, look, 1.f);
-  if (!box.Open()) return true; // no display: the text is on standard error already
-  IGraphics& g = box.Graphics();
-  std::vector<pollfd> fds = {{g.GetWindowFd(), POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
-  bool readable = true;
-  while (ServeWindow(g, readable) && box.IsOpen())
-  {
-    WaitUntil(fds, g.NextTimerDue());
-    readable = fds[0].revents != 0;
-    if (fds[1].revents & POLLIN)
-    {
-      const int sig = signals.Wait(0);
-      if (sig == SIGINT || sig == SIGTERM) return false;
-      if (sig == SIGUSR1) RaiseWindow(g.GetWindowId());
-    }
-  }
-  return true;
-}
 } // namespace
 
 void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, const iplug::AppStartup& startup,
@@ -130,15 +107,6 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
   auto* app = dynamic_cast<iplug::IPlugAPP*>(host.Plugin());
   if (!app) return WaitForSignalsOnly(signals, title);
   iplug::IPlugProcessor& plug = app->Plug();
-
-  // A message box of the start-up comes before any other window, as it would on the desktop it was made for;
-  // the preferences it points at open right after it.
-  bool showPreferences = startup.showPreferences;
-  for (const iplug::AppMessage& message : startup.messages)
-  {
-    if (!ShowMessageBox(message, WindowLook(plug), signals)) return;
-    showPreferences = true;
-  }
 
   auto* graphics = dynamic_cast<IGraphics*>(plug.CreateUI());
   if (graphics) graphics->SetWindowTitle(title);
@@ -150,6 +118,7 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
   }
   // The editor's layout has no room for a menu: the preferences open from a right-click on its background
   // (where no control is) or from Ctrl+comma, the shortcut many Linux programs give them.
+  bool showPreferences = false;
   graphics->SetBackgroundPressFunc([&](float, float, const iplug::igraphics::IMouseMod& mod)
                                    { showPreferences = showPreferences || mod.R; });
   graphics->SetKeyHandlerFunc(
@@ -160,20 +129,45 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
         return true;
       });
 
+  // The start-up's message boxes come one after the other over the editor; the preferences they point at
+  // open once the last is answered (or at once with --preferences).
+  size_t nextMessage = 0;
+  bool preferencesDue = startup.showPreferences || !startup.messages.empty();
+  std::unique_ptr<iplug::MessageBoxWindow> box;
   std::unique_ptr<iplug::AppPreferences> preferences;
   std::unique_ptr<iplug::PreferencesWindow> preferencesWindow;
   const std::string preferencesTitle = std::string(title) + " Preferences";
   std::vector<pollfd> fds;
-  bool editorReadable = true, preferencesReadable = true;
+  bool editorReadable = true, boxReadable = true, preferencesReadable = true;
+  auto closeSideWindows = [&]
+  {
+    box.reset();
+    preferencesWindow.reset();
+    preferences.reset();
+  };
   for (;;)
   {
     // Once the user closed the main window the editor is gone: the program ends.
     if (!ServeWindow(*graphics, editorReadable)) break;
+    if (box && !(ServeWindow(box->Graphics(), boxReadable) && box->IsOpen())) box.reset();
     if (preferencesWindow &&
         !(ServeWindow(preferencesWindow->Graphics(), preferencesReadable) && preferencesWindow->IsOpen()))
     {
       preferencesWindow.reset();
       preferences.reset();
+    }
+    if (!box && nextMessage < startup.messages.size())
+    {
+      const iplug::AppMessage& message = startup.messages[nextMessage++];
+      box = std::make_unique<iplug::MessageBoxWindow>(message.title, message.text, WindowLook(plug), 1.f);
+      if (!box->Open()) box.reset();
+      boxReadable = true;
+      continue; // serve the new window before sleeping
+    }
+    if (!box && preferencesDue)
+    {
+      preferencesDue = false;
+      showPreferences = true;
     }
     if (showPreferences)
     {
@@ -192,33 +186,33 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
           preferences.reset();
         }
       }
-      editorReadable = preferencesReadable = true;
-      continue; // serve the new window before sleeping
+      preferencesReadable = true;
+      continue;
     }
 
     fds.assign({{signals.Fd(), POLLIN, 0}, {graphics->GetWindowFd(), POLLIN, 0}});
     Clock::time_point deadline = graphics->NextTimerDue();
-    if (preferencesWindow)
+    for (IGraphics* side :
+         {box ? &box->Graphics() : nullptr, preferencesWindow ? &preferencesWindow->Graphics() : nullptr})
     {
-      fds.push_back({preferencesWindow->Graphics().GetWindowFd(), POLLIN, 0});
-      deadline = std::min(deadline, preferencesWindow->Graphics().NextTimerDue());
+      fds.push_back({side ? side->GetWindowFd() : -1, POLLIN, 0}); // a negative descriptor is left out
+      if (side) deadline = std::min(deadline, side->NextTimerDue());
     }
     WaitUntil(fds, deadline);
     editorReadable = fds[1].revents != 0;
-    preferencesReadable = fds.size() > 2 && fds[2].revents != 0;
+    boxReadable = fds[2].revents != 0;
+    preferencesReadable = fds[3].revents != 0;
     if (fds[0].revents & POLLIN)
     {
       const int sig = signals.Wait(0);
       if (sig == SIGINT || sig == SIGTERM)
       {
-        preferencesWindow.reset();
-        preferences.reset();
+        closeSideWindows();
         plug.CloseWindow();
         return;
       }
       if (sig == SIGUSR1) RaiseWindow(graphics->GetWindowId());
     }
   }
-  preferencesWindow.reset();
-  preferences.reset();
+  closeSideWindows();
 }
