@@ -50,7 +50,7 @@ const char* AppPreferences::FieldName(PreferenceField field)
   return kFieldNames[Index(field)];
 }
 
-void AppPreferences::Refresh()
+void AppPreferences::Refresh(bool relistDevices)
 {
   for (auto& list : mChoices)
     list.clear();
@@ -62,8 +62,11 @@ void AppPreferences::Refresh()
   Select(PreferenceField::kDriver, mHost.DriverName());
 
   // Devices, and the rates of the one in use, of the driver that is open.
-  const auto devices =
-      mHost.DriverName().empty() ? std::vector<AudioDeviceInfo>{} : mHost.OutputDevicesOf(mHost.DriverName());
+  std::vector<AudioDeviceInfo> devices;
+  if (!relistDevices)
+    devices = mHost.ListedOutputDevices();
+  else if (!mHost.DriverName().empty())
+    devices = mHost.OutputDevicesOf(mHost.DriverName());
   const AudioDeviceInfo* inUse = nullptr;
   for (const AudioDeviceInfo& d : devices)
   {
@@ -178,7 +181,8 @@ bool AppPreferences::Choose(PreferenceField field, int index)
   }
   std::string error;
   const bool ok = mHost.ApplySettings(settings, error);
-  Refresh();
+  // The host has just listed the devices to open the stream: the same list serves.
+  Refresh(false);
   if (!ok && mHost.AudioRunning()) mStatus = error; // the stream runs; the file could not be written
   return ok;
 }

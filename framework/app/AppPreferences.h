@@ -42,8 +42,9 @@ public:
   // The caption of a field, as the window shows it.
   static const char* FieldName(PreferenceField field);
 
-  // Lists the drivers, devices, rates and ports again from the host.
-  void Refresh();
+  // Lists the drivers, devices, rates and ports again from the host; without `relistDevices` the devices are
+  // those the host listed when it last opened the stream (listing is slow on JACK).
+  void Refresh(bool relistDevices = true);
   const std::vector<PreferenceChoice>& Choices(PreferenceField field) const;
   // The index of the choice in use, -1 when none is (no device).
   int Selected(PreferenceField field) const;

@@ -139,9 +139,10 @@ std::vector<std::string> IPlugAPPHost::MidiSources()
 std::vector<std::string> IPlugAPPHost::MidiDestinations()
 {
   if (mMidiOut) return mMidiOut->Destinations();
+  // Kept for the next listing: making a port is slow on JACK, and the window lists after every choice.
   std::string error;
-  auto out = mDevices.CreateMidiOutput(mOptions.productName + " list", error);
-  return out ? out->Destinations() : std::vector<std::string>{};
+  if (!mMidiOutLister) mMidiOutLister = mDevices.CreateMidiOutput(mOptions.productName + " list", error);
+  return mMidiOutLister ? mMidiOutLister->Destinations() : std::vector<std::string>{};
 }
 
 bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error)
@@ -280,9 +281,11 @@ void IPlugAPPHost::CloseMidi()
 IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio()
 {
   mDeviceName.clear();
+  mListedDevices.clear();
   mAudioError = "no audio driver could be opened";
   if (!mAudio) return AudioResult::kNoDevice;
-  const auto devices = mAudio->OutputDevices();
+  mListedDevices = mAudio->OutputDevices();
+  const auto& devices = mListedDevices;
   const AudioDeviceInfo* device = nullptr;
   if (!mSettings.device.empty())
   {
@@ -355,6 +358,7 @@ void IPlugAPPHost::Shutdown()
   mExiting.store(true, std::memory_order_release);
   StopAudio();
   CloseMidi();
+  mMidiOutLister.reset();
   mAudio.reset();
   mPlugin.reset();
 }

@@ -62,8 +62,11 @@ public:
   // ---- the preferences' view of the devices, [ui-thread]
   // The drivers this build can use, by settings name.
   std::vector<std::string> AudioDrivers();
-  // The output devices of `driver`: the open driver's list for the current one, else a short-lived one's.
+  // The output devices of `driver`, listed now: the open driver's for the current one, else a short-lived
+  // one's. Listing can take a while (JACK opens a client for it).
   std::vector<AudioDeviceInfo> OutputDevicesOf(const std::string& driver);
+  // The current driver's devices as listed when the stream was last opened.
+  const std::vector<AudioDeviceInfo>& ListedOutputDevices() const { return mListedDevices; }
   // The MIDI ports the input can connect to and the output can open, by name.
   std::vector<std::string> MidiSources();
   std::vector<std::string> MidiDestinations();
@@ -113,6 +116,8 @@ private:
   std::unique_ptr<AudioDriver> mAudio;
   std::unique_ptr<MidiInput> mMidiIn;
   std::unique_ptr<MidiOutput> mMidiOut;
+  std::unique_ptr<MidiOutput> mMidiOutLister; // lists destinations while no output is open
+  std::vector<AudioDeviceInfo> mListedDevices;
   std::string mDriverName;
   std::string mDeviceName;
   std::string mAudioError;
