@@ -124,7 +124,7 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
     case SingleInstance::Result::kAcquired:
       break;
     case SingleInstance::Result::kOtherRunning:
-      if (instance.OtherPid() > 0) ::kill(instance.OtherPid(), SIGUSR1);
+      if (instance.OtherPid() > 0) ::kill(instance.OtherPid(), startup.showPreferences ? SIGUSR2 : SIGUSR1);
       std::cerr << app.productName << " is already running";
       if (instance.OtherPid() > 0) std::cerr << " (process " << instance.OtherPid() << ")";
       std::cerr << std::endl;
@@ -158,7 +158,7 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
     {
       const int sig = signals.Wait(-1);
       if (sig == SIGINT || sig == SIGTERM) break;
-      if (sig == SIGUSR1)
+      if (sig == SIGUSR1 || sig == SIGUSR2)
         std::cerr << app.productName << ": another start asked for the window; this build has none"
                   << std::endl;
     }

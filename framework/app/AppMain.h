@@ -32,7 +32,8 @@ struct AppDescription
   std::string summary; // one line for --help
   AppPluginFactory createPlugin;
   // The program's main loop, run once the host is up; it returns when the program should end. It must end on
-  // SIGINT and SIGTERM and answer SIGUSR1 (a second start) by showing the window; `signals.Fd()` lets it wait
+  // SIGINT and SIGTERM, answer SIGUSR1 (a second start) by showing the window and SIGUSR2 (a second start
+  // with --preferences) by showing the preferences; `signals.Fd()` lets it wait
   // for them beside its own events. It shows the start-up's message boxes, then the preferences when asked.
   // Empty: wait for the signals only, as a program without a window.
   std::function<void(IPlugAPPHost& host, SignalWatch& signals, const AppStartup& startup)> runMainLoop;

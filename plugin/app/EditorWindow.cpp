@@ -49,7 +49,7 @@ void WaitForSignalsOnly(iplug::SignalWatch& signals, const char* title)
   {
     const int sig = signals.Wait(-1);
     if (sig == SIGINT || sig == SIGTERM) return;
-    if (sig == SIGUSR1)
+    if (sig == SIGUSR1 || sig == SIGUSR2)
       std::cerr << title << ": another start asked for the window; this run has none" << std::endl;
   }
 }
@@ -212,6 +212,7 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
         return;
       }
       if (sig == SIGUSR1) RaiseWindow(graphics->GetWindowId());
+      if (sig == SIGUSR2) showPreferences = true;
     }
   }
   closeSideWindows();

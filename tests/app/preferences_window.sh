@@ -2,8 +2,8 @@
 # The preferences window in a private Xvfb against a private JACK dummy server, driven with xdotool as a user
 # would: the program starts with --preferences on a driver without devices (after the "Error" box where ALSA
 # has none), JACK and its "system" device are chosen in the window, the settings file then holds them and
-# the stream restarts on JACK; Escape closes the window, Ctrl+comma and a right-click on the editor's
-# background open it again. Every process started here is ended by its PID.
+# the stream restarts on JACK; Escape closes the window, Ctrl+comma, a right-click on the editor's background
+# and a second start with --preferences open it again. Every process started here is ended by its PID.
 # Usage: preferences_window.sh PROGRAM WORK_FOLDER
 set -uo pipefail
 
@@ -133,6 +133,11 @@ xdotool key --window "$(window 'Preferences')" Escape 2>/dev/null
 wait_for 5 bash -c "! xdotool search --name 'Preferences' | grep -q ." || fail "Escape did not close the window"
 click "$main" 620 150 3
 wait_for 5 has_window 'Preferences' || fail "a right-click on the background did not open the preferences"
+xdotool key --window "$(window 'Preferences')" Escape 2>/dev/null
+wait_for 5 bash -c "! xdotool search --name 'Preferences' | grep -q ." || fail "Escape did not close the window"
+# A second start with --preferences hands over to the first, which opens them.
+timeout 10 "$app" --preferences >"$work/second.log" 2>&1 || fail "the second start failed"
+wait_for 5 has_window 'Preferences' || fail "a second start with --preferences did not open them in the first"
 
 kill -TERM "$app_pid"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
