@@ -18,7 +18,7 @@ void PrintUsage(std::ostream& out, const AppDescription& app, const char* argv0)
 {
   out << "Usage: " << argv0 << " [OPTION]\n"
       << app.summary << "\n\n"
-      << "  -p, --preferences   open the Preferences window at start\n"
+      << "  -p, --preferences   open the Preferences window (in the running copy, if there is one)\n"
       << "  -l, --list-devices  list the audio drivers and devices and the MIDI ports, then exit\n"
       << "  -h, --help          show this help and exit\n"
       << "  -V, --version       show the version and exit\n\n"
