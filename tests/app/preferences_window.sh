@@ -3,7 +3,8 @@
 # would: the program starts with --preferences on a driver without devices (after the "Error" box where ALSA
 # has none), JACK and its "system" device are chosen in the window, the settings file then holds them and
 # the stream restarts on JACK; Escape closes the window, Ctrl+comma, a right-click on the editor's background
-# and a second start with --preferences open it again. Every process started here is ended by its PID.
+# and a second start with --preferences open it again; at a larger editor scale it is as much larger and takes
+# clicks where it draws. Every process started here is ended by its PID.
 # Usage: preferences_window.sh PROGRAM WORK_FOLDER
 set -uo pipefail
 
@@ -138,6 +139,22 @@ wait_for 5 bash -c "! xdotool search --name 'Preferences' | grep -q ." || fail "
 # A second start with --preferences hands over to the first, which opens them.
 timeout 10 "$app" --preferences >"$work/second.log" 2>&1 || fail "the second start failed"
 wait_for 5 has_window 'Preferences' || fail "a second start with --preferences did not open them in the first"
+
+# At the scale the user gives the editor: dragged from 880x512 to 1100x640 (1.25 times its first size), the
+# editor opens its preferences 1.25 times as large, and they take clicks where they are drawn: the buffer
+# size's right arrow (530,318 at scale 1) steps 512 frames to 1024.
+xdotool key --window "$(window 'Preferences')" Escape 2>/dev/null
+wait_for 5 bash -c "! xdotool search --name 'Preferences' | grep -q ." || fail "Escape did not close the window"
+xdotool mousemove --window "$main" 876 508 mousedown 1 mousemove --window "$main" 1100 640 mouseup 1
+wait_for 5 bash -c "xdotool getwindowgeometry '$main' | grep -q 'Geometry: 1100x640'" ||
+  fail "the editor did not take the new scale: $(xdotool getwindowgeometry "$main" | tail -n1)"
+xdotool key --window "$main" ctrl+comma 2>/dev/null
+wait_for 5 has_window 'Preferences' || fail "Ctrl+comma did not open the preferences"
+prefs=$(window 'Preferences')
+xdotool getwindowgeometry "$prefs" | grep -q 'Geometry: 700x670' ||
+  fail "the preferences do not follow the editor's scale: $(xdotool getwindowgeometry "$prefs" | tail -n1)"
+click "$prefs" 662 397
+wait_for 5 grep -qx 'buffersize=1024' "$settings" || fail "a click at scale 1.25 did not step the buffer size"
 
 kill -TERM "$app_pid"
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
