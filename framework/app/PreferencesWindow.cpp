@@ -147,8 +147,7 @@ public:
       return;
     }
     const int from = std::max(model.Selected(mField), step > 0 ? -1 : 0);
-    model.Choose(mField, (from + step + count) % count);
-    GetUI()->SetAllControlsDirty();
+    mWindow.RequestChoice(mField, (from + step + count) % count);
   }
 
   void OnMouseOver(float, float, const IMouseMod&) override
@@ -243,7 +242,7 @@ public:
     Close();
     if (!box.Contains(x, y)) return;
     const int index = mFirst + static_cast<int>((y - box.T) / kItemHeight);
-    if (index >= 0 && index < Count()) mWindow.mModel.Choose(mField, index);
+    if (index >= 0 && index < Count()) mWindow.RequestChoice(mField, index);
   }
 
   void OnMouseWheel(float, float, const IMouseMod&, float d) override
@@ -307,7 +306,7 @@ PreferencesWindow::PreferencesWindow(AppPreferences& model, const AppWindowLook&
   g.AttachControl(new BoxControl(status, mLook.box));
   g.AttachControl(new LiveText(IRECT{status.L + 8.f, status.T, status.R - 8.f, status.B},
                                IText(kStatusSize, mLook.text, mLook.font),
-                               [this] { return mModel.Status(); }));
+                               [this] { return mPending ? std::string("applying...") : mModel.Status(); }));
   mList = static_cast<ChoiceList*>(g.AttachControl(new ChoiceList(*this)));
 
   g.SetKeyHandlerFunc(
@@ -345,6 +344,23 @@ IRECT PreferencesWindow::ChoiceBounds(PreferenceField field)
 void PreferencesWindow::OpenList(PreferenceField field)
 {
   mList->Show(field);
+}
+
+void PreferencesWindow::RequestChoice(PreferenceField field, int index)
+{
+  mPending = PendingChoice{field, index};
+  mGraphics->SetAllControlsDirty();
+}
+
+bool PreferencesWindow::ApplyPendingChoice()
+{
+  IRECT dirty;
+  if (!mPending || (mGraphics->IsWindowOpen() && mGraphics->IsDirty(dirty))) return false;
+  const PendingChoice choice = *mPending;
+  mPending.reset();
+  mModel.Choose(choice.field, choice.index);
+  mGraphics->SetAllControlsDirty();
+  return true;
 }
 
 // ---- message box

@@ -7,6 +7,7 @@
 #include "IGraphics.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace iplug
@@ -39,6 +40,10 @@ public:
   bool Open(const std::string& title);
   // False once the user closed the window (its close button or Escape); the owner then deletes it.
   bool IsOpen() const;
+  // A choice is applied only once the window has shown that it is under way: the restart it makes holds the
+  // UI thread for a moment (a JACK client closes and opens). The owner calls this after each round of events
+  // and painting; it applies a choice the user made when nothing is left to paint, and says whether it did.
+  bool ApplyPendingChoice();
   igraphics::IGraphics& Graphics() { return *mGraphics; }
 
   // The rectangle (units) of a field's choice with its arrows at both ends: where a user clicks.
@@ -49,12 +54,19 @@ private:
   class ChoiceList;
 
   void OpenList(PreferenceField field);
+  void RequestChoice(PreferenceField field, int index);
 
   AppPreferences& mModel;
   AppWindowLook mLook;
   std::unique_ptr<igraphics::IGraphics> mGraphics;
   ChoiceList* mList = nullptr; // owned by the control list
   bool mCloseRequested = false;
+  struct PendingChoice
+  {
+    PreferenceField field;
+    int index;
+  };
+  std::optional<PendingChoice> mPending;
 };
 
 // A message box: the title as the window's title, the text, and an "OK" button. It closes on "OK", Return,

@@ -156,6 +156,11 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
       preferencesWindow.reset();
       preferences.reset();
     }
+    if (preferencesWindow && preferencesWindow->ApplyPendingChoice())
+    {
+      preferencesReadable = true; // events may have come while the stream restarted
+      continue;
+    }
     if (!box && nextMessage < startup.messages.size())
     {
       const iplug::AppMessage& message = startup.messages[nextMessage++];

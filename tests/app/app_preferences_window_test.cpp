@@ -14,10 +14,11 @@ TEST_F(PreferencesFixture, TheWindowOpensAListOnAPressAndStepsWithItsArrows)
   Start("[audio]\ndriver=jack\n");
   iplug::PreferencesWindow window(*prefs, iplug::AppWindowLook{}, 1.f);
   auto& g = window.Graphics();
-  auto click = [&g](float x, float y)
+  auto click = [&g, &window](float x, float y)
   {
     g.OnMouseDown(x, y, iplug::igraphics::IMouseMod(true));
     g.OnMouseUp(x, y, iplug::igraphics::IMouseMod(true));
+    window.ApplyPendingChoice();
   };
 
   // A press on the name opens the list below it; a press on an item chooses it.
