@@ -151,10 +151,39 @@ std::string AppPreferences::SelectedLabel(PreferenceField field) const
   return i < 0 ? "-" : mChoices[Index(field)][static_cast<size_t>(i)].label;
 }
 
+AppPreferences::~AppPreferences()
+{
+  if (mWorker.joinable()) mWorker.join();
+}
+
 bool AppPreferences::Choose(PreferenceField field, int index)
 {
+  if (!StartChoice(field, index)) return false;
+  mWorker.join();
+  return Finished();
+}
+
+bool AppPreferences::FinishChoice(bool* applied)
+{
+  if (!mWorker.joinable() || !mApplied.load(std::memory_order_acquire)) return false;
+  mWorker.join();
+  const bool ok = Finished();
+  if (applied) *applied = ok;
+  return true;
+}
+
+bool AppPreferences::Finished()
+{
+  // The host has just listed the devices to open the stream: the same list serves.
+  Refresh(false);
+  if (!mAppliedOk && mHost.AudioRunning()) mStatus = mApplyError; // the stream runs; the file was not written
+  return mAppliedOk;
+}
+
+bool AppPreferences::StartChoice(PreferenceField field, int index)
+{
   const auto& list = mChoices[Index(field)];
-  if (index < 0 || index >= static_cast<int>(list.size())) return false;
+  if (mWorker.joinable() || index < 0 || index >= static_cast<int>(list.size())) return false;
   const std::string value = list[static_cast<size_t>(index)].value;
   AppSettings settings = mHost.Settings();
   switch (field)
@@ -179,12 +208,14 @@ bool AppPreferences::Choose(PreferenceField field, int index)
     settings.midiOut = value;
     break;
   }
-  std::string error;
-  const bool ok = mHost.ApplySettings(settings, error);
-  // The host has just listed the devices to open the stream: the same list serves.
-  Refresh(false);
-  if (!ok && mHost.AudioRunning()) mStatus = error; // the stream runs; the file could not be written
-  return ok;
+  mApplied.store(false, std::memory_order_relaxed);
+  mWorker = std::thread(
+      [this, settings]
+      {
+        mAppliedOk = mHost.ApplySettings(settings, mApplyError);
+        mApplied.store(true, std::memory_order_release);
+      });
+  return true;
 }
 
 } // namespace iplug

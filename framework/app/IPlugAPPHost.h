@@ -76,7 +76,8 @@ public:
   // when it changed, the MIDI ports when theirs changed, then the stream opens as at start; the settings file
   // then holds `settings` (with a missing device replaced, as at start). False with a reason when the stream
   // or the file could not be made; the program runs on without audio as it would at start. Never waits on
-  // the audio thread beyond its last buffer (bounded by `endingWait`).
+  // the audio thread beyond its last buffer (bounded by `endingWait`). [ui-thread, or another non-audio
+  // thread while nothing else uses the host]
   bool ApplySettings(const AppSettings& settings, std::string& error);
 
   // Queues one incoming MIDI message for the audio thread: short messages and system-exclusive ones (up to

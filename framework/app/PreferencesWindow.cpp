@@ -304,9 +304,9 @@ PreferencesWindow::PreferencesWindow(AppPreferences& model, const AppWindowLook&
   }
   const IRECT status = StatusBox();
   g.AttachControl(new BoxControl(status, mLook.box));
-  g.AttachControl(new LiveText(IRECT{status.L + 8.f, status.T, status.R - 8.f, status.B},
-                               IText(kStatusSize, mLook.text, mLook.font),
-                               [this] { return mPending ? std::string("applying...") : mModel.Status(); }));
+  g.AttachControl(new LiveText(
+      IRECT{status.L + 8.f, status.T, status.R - 8.f, status.B}, IText(kStatusSize, mLook.text, mLook.font),
+      [this] { return mModel.ChoiceRunning() ? std::string("applying...") : mModel.Status(); }));
   mList = static_cast<ChoiceList*>(g.AttachControl(new ChoiceList(*this)));
 
   g.SetKeyHandlerFunc(
@@ -348,17 +348,13 @@ void PreferencesWindow::OpenList(PreferenceField field)
 
 void PreferencesWindow::RequestChoice(PreferenceField field, int index)
 {
-  mPending = PendingChoice{field, index};
-  mGraphics->SetAllControlsDirty();
+  // One choice at a time: a press while one is being applied is not taken.
+  if (mModel.StartChoice(field, index)) mGraphics->SetAllControlsDirty();
 }
 
-bool PreferencesWindow::ApplyPendingChoice()
+bool PreferencesWindow::FinishChoice()
 {
-  IRECT dirty;
-  if (!mPending || (mGraphics->IsWindowOpen() && mGraphics->IsDirty(dirty))) return false;
-  const PendingChoice choice = *mPending;
-  mPending.reset();
-  mModel.Choose(choice.field, choice.index);
+  if (!mModel.FinishChoice()) return false;
   mGraphics->SetAllControlsDirty();
   return true;
 }

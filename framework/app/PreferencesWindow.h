@@ -6,8 +6,8 @@
 #include "AppPreferences.h"
 #include "IGraphics.h"
 
+#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace iplug
@@ -40,10 +40,12 @@ public:
   bool Open(const std::string& title);
   // False once the user closed the window (its close button or Escape); the owner then deletes it.
   bool IsOpen() const;
-  // A choice is applied only once the window has shown that it is under way: the restart it makes holds the
-  // UI thread for a moment (a JACK client closes and opens). The owner calls this after each round of events
-  // and painting; it applies a choice the user made when nothing is left to paint, and says whether it did.
-  bool ApplyPendingChoice();
+  // A choice is applied on a thread of its own while the window says so. The owner calls this after each
+  // round of events and painting, and wakes at least every `kChoicePoll` while ChoiceRunning(); it shows the
+  // outcome of a choice that has been applied, and says whether there was one.
+  bool FinishChoice();
+  bool ChoiceRunning() const { return mModel.ChoiceRunning(); }
+  static constexpr std::chrono::milliseconds kChoicePoll{10};
   igraphics::IGraphics& Graphics() { return *mGraphics; }
 
   // The rectangle (units) of a field's choice with its arrows at both ends: where a user clicks.
@@ -61,12 +63,6 @@ private:
   std::unique_ptr<igraphics::IGraphics> mGraphics;
   ChoiceList* mList = nullptr; // owned by the control list
   bool mCloseRequested = false;
-  struct PendingChoice
-  {
-    PreferenceField field;
-    int index;
-  };
-  std::optional<PendingChoice> mPending;
 };
 
 // A message box: the title as the window's title, the text, and an "OK" button. It closes on "OK", Return,

@@ -156,11 +156,7 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
       preferencesWindow.reset();
       preferences.reset();
     }
-    if (preferencesWindow && preferencesWindow->ApplyPendingChoice())
-    {
-      preferencesReadable = true; // events may have come while the stream restarted
-      continue;
-    }
+    if (preferencesWindow) preferencesWindow->FinishChoice();
     if (!box && nextMessage < startup.messages.size())
     {
       const iplug::AppMessage& message = startup.messages[nextMessage++];
@@ -203,6 +199,8 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
       fds.push_back({side ? side->GetWindowFd() : -1, POLLIN, 0}); // a negative descriptor is left out
       if (side) deadline = std::min(deadline, side->NextTimerDue());
     }
+    if (preferencesWindow && preferencesWindow->ChoiceRunning())
+      deadline = std::min(deadline, Clock::now() + iplug::PreferencesWindow::kChoicePoll);
     WaitUntil(fds, deadline);
     editorReadable = fds[1].revents != 0;
     boxReadable = fds[2].revents != 0;

@@ -135,3 +135,28 @@ TEST_F(PreferencesFixture, ADriverWithoutDevicesRunsOnSilentlySaysWhyAndRecovers
   EXPECT_TRUE(host->AudioRunning());
   EXPECT_EQ(FileValues().driver, "jack");
 }
+
+TEST_F(PreferencesFixture, AStartedChoiceRunsBesideTheCallerAndTakesNoSecondUntilFinished)
+{
+  devices.drivers["jack"].stalls = true;
+  Start("[audio]\ndriver=jack\n");
+  // A stalled device holds the restart for the whole ending wait: long enough to look at it meanwhile.
+  devices.lastDriver->Stall();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(prefs->StartChoice(PreferenceField::kBufferSize,
+                                 IndexOf(*prefs, PreferenceField::kBufferSize, "256 frames")));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100)) << "it did not wait";
+  EXPECT_TRUE(prefs->ChoiceRunning());
+  EXPECT_FALSE(prefs->StartChoice(PreferenceField::kBufferSize, 0)) << "one choice at a time";
+  EXPECT_FALSE(prefs->FinishChoice());
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kBufferSize), "512 frames") << "shown once finished";
+
+  bool applied = false;
+  while (!prefs->FinishChoice(&applied))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(applied);
+  EXPECT_FALSE(prefs->ChoiceRunning());
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kBufferSize), "256 frames");
+  EXPECT_EQ(FileValues().bufferSize, 256);
+  EXPECT_TRUE(host->AudioRunning());
+}

@@ -4,6 +4,8 @@
 
 #include <cairo.h>
 
+#include <thread>
+
 using iplug::PreferenceField;
 using vqtest::IndexOf;
 using vqtest::Labels;
@@ -18,7 +20,8 @@ TEST_F(PreferencesFixture, TheWindowOpensAListOnAPressAndStepsWithItsArrows)
   {
     g.OnMouseDown(x, y, iplug::igraphics::IMouseMod(true));
     g.OnMouseUp(x, y, iplug::igraphics::IMouseMod(true));
-    window.ApplyPendingChoice();
+    while (window.ChoiceRunning() && !window.FinishChoice())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
 
   // A press on the name opens the list below it; a press on an item chooses it.
