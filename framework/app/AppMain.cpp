@@ -18,12 +18,15 @@ void PrintUsage(std::ostream& out, const AppDescription& app, const char* argv0)
 {
   out << "Usage: " << argv0 << " [OPTION]\n"
       << app.summary << "\n\n"
+      << "  -p, --preferences   open the Preferences window (in the running copy, if there is one)\n"
       << "  -l, --list-devices  list the audio drivers and devices and the MIDI ports, then exit\n"
       << "  -h, --help          show this help and exit\n"
       << "  -V, --version       show the version and exit\n\n"
       << "Audio and MIDI devices are chosen in the settings file";
   if (auto path = SettingsPath(app.productName)) out << " " << path->string();
-  out << "\n([audio] driver = jack, pulse or alsa; device; samplerate; buffersize. [midi] in; out).\n"
+  out << "\n([audio] driver = jack, pulse or alsa; device; samplerate; buffersize. [midi] in; out),\n"
+      << "or in the Preferences window: right-click the main window's background or press Ctrl+comma.\n"
+      << "A choice there applies at once and is saved to the settings file.\n"
       << "The MIDI input port \"" << app.productName << "\" accepts connections from any source.\n"
       << "SIGINT or SIGTERM ends the program.\n";
 }
@@ -67,6 +70,7 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
 {
   const char* argv0 = argc > 0 ? argv[0] : app.productName.c_str();
   bool list = false;
+  AppStartup startup;
   for (int i = 1; i < argc; ++i)
   {
     const std::string_view arg = argv[i];
@@ -79,6 +83,11 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
     {
       std::cout << app.productName << " " << app.version << "\n";
       return 0;
+    }
+    if (arg == "-p" || arg == "--preferences")
+    {
+      startup.showPreferences = true;
+      continue;
     }
     if (arg == "-l" || arg == "--list-devices")
     {
@@ -115,7 +124,7 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
     case SingleInstance::Result::kAcquired:
       break;
     case SingleInstance::Result::kOtherRunning:
-      if (instance.OtherPid() > 0) ::kill(instance.OtherPid(), SIGUSR1);
+      if (instance.OtherPid() > 0) ::kill(instance.OtherPid(), startup.showPreferences ? SIGUSR2 : SIGUSR1);
       std::cerr << app.productName << " is already running";
       if (instance.OtherPid() > 0) std::cerr << " (process " << instance.OtherPid() << ")";
       std::cerr << std::endl;
@@ -129,6 +138,11 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
   AppHostOptions options;
   options.productName = app.productName;
   options.settingsPath = SettingsPath(app.productName);
+  options.showMessage = [&startup](const std::string& title, const std::string& text)
+  {
+    std::cerr << title << ": " << text << std::endl;
+    startup.messages.push_back({title, text});
+  };
   auto host = std::make_unique<IPlugAPPHost>(*devices, options, app.createPlugin);
   if (!host->Init()) return 1;
   if (host->AudioRunning())
@@ -138,13 +152,13 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
     std::cerr << app.productName << ": running without audio" << std::endl;
 
   if (app.runMainLoop)
-    app.runMainLoop(*host, signals);
+    app.runMainLoop(*host, signals, startup);
   else
     for (;;)
     {
       const int sig = signals.Wait(-1);
       if (sig == SIGINT || sig == SIGTERM) break;
-      if (sig == SIGUSR1)
+      if (sig == SIGUSR1 || sig == SIGUSR2)
         std::cerr << app.productName << ": another start asked for the window; this build has none"
                   << std::endl;
     }

@@ -89,15 +89,101 @@ bool IPlugAPPHost::Init()
   OpenMidi();
   mPlugin->AnnounceAllParams();
   mPlugin->SetProcessingActive(true);
-  OpenAudio();
-  if (mRewriteSettings && mOptions.settingsPath)
+  if (OpenAudio() == AudioResult::kNoDevice) mOptions.showMessage(kErrorTitle, kSoundcardText);
+  if (mRewriteSettings)
   {
-    mSettingsFile.Store(mSettings);
     std::string error;
-    if (!mSettingsFile.Save(*mOptions.settingsPath, error))
-      std::cerr << mOptions.productName << ": cannot save the settings: " << error << std::endl;
+    if (!SaveSettings(error)) std::cerr << mOptions.productName << ": " << error << std::endl;
   }
   return true;
+}
+
+bool IPlugAPPHost::SaveSettings(std::string& error)
+{
+  if (!mOptions.settingsPath)
+  {
+    error = "the settings are not saved: there is no settings file to write";
+    return false;
+  }
+  mSettingsFile.Store(mSettings);
+  if (!mSettingsFile.Save(*mOptions.settingsPath, error))
+  {
+    error = "cannot save the settings: " + error;
+    return false;
+  }
+  mRewriteSettings = false;
+  return true;
+}
+
+std::vector<std::string> IPlugAPPHost::AudioDrivers()
+{
+  return mDevices.Drivers();
+}
+
+std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& driver)
+{
+  if (mAudio && driver == mDriverName) return mAudio->OutputDevices();
+  std::string error;
+  auto other = mDevices.OpenDriver(driver, mOptions.productName, error);
+  return other ? other->OutputDevices() : std::vector<AudioDeviceInfo>{};
+}
+
+std::vector<std::string> IPlugAPPHost::MidiSources()
+{
+  if (mMidiIn) return mMidiIn->Sources();
+  std::string error;
+  auto in = mDevices.CreateMidiInput(mOptions.productName + " list", error);
+  return in ? in->Sources() : std::vector<std::string>{};
+}
+
+std::vector<std::string> IPlugAPPHost::MidiDestinations()
+{
+  if (mMidiOut) return mMidiOut->Destinations();
+  // Kept for the next listing: making a port is slow on JACK, and the window lists after every choice.
+  std::string error;
+  if (!mMidiOutLister) mMidiOutLister = mDevices.CreateMidiOutput(mOptions.productName + " list", error);
+  return mMidiOutLister ? mMidiOutLister->Destinations() : std::vector<std::string>{};
+}
+
+bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error)
+{
+  if (!mPlugin || mShutDown)
+  {
+    error = "the program is shutting down";
+    return false;
+  }
+  StopAudio();
+  // Work queued for the audio side runs here, in order, before anything of the old stream is let go.
+  mPlugin->SetProcessingActive(false);
+  const bool driverChanged = !mAudio || settings.driver != mSettings.driver;
+  const bool midiChanged = settings.midiIn != mSettings.midiIn || settings.midiOut != mSettings.midiOut;
+  mSettings = settings;
+  if (midiChanged)
+  {
+    CloseMidi();
+    OpenMidi();
+  }
+  if (driverChanged)
+  {
+    mAudio.reset();
+    mDriverName.clear();
+    ChooseDriver();
+  }
+  mPlugin->SetProcessingActive(true);
+  const bool running = OpenAudio() == AudioResult::kRunning;
+  std::string saveError;
+  const bool saved = SaveSettings(saveError);
+  if (!running)
+    error = mAudioError;
+  else if (!saved)
+    error = saveError;
+  if (!saved) std::cerr << mOptions.productName << ": " << saveError << std::endl;
+  if (running)
+    std::cerr << mOptions.productName << ": now playing through " << mDriverName << " \"" << mDeviceName
+              << "\" at " << mSampleRate << " Hz, " << mBufferFrames << " frames" << std::endl;
+  else
+    std::cerr << mOptions.productName << ": now running without audio: " << mAudioError << std::endl;
+  return running && saved;
 }
 
 void IPlugAPPHost::LoadSettings()
@@ -180,14 +266,26 @@ void IPlugAPPHost::OpenMidi()
               << "\": " << error << std::endl;
 }
 
-void IPlugAPPHost::OpenAudio()
+void IPlugAPPHost::CloseMidi()
 {
-  if (!mAudio)
+  if (mMidiIn)
   {
-    mOptions.showMessage(kErrorTitle, kSoundcardText);
-    return;
+    mMidiIn->CancelHandler();
+    mMidiIn->Close();
   }
-  const auto devices = mAudio->OutputDevices();
+  if (mMidiOut) mMidiOut->Close();
+  mMidiIn.reset();
+  mMidiOut.reset();
+}
+
+IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio()
+{
+  mDeviceName.clear();
+  mListedDevices.clear();
+  mAudioError = "no audio driver could be opened";
+  if (!mAudio) return AudioResult::kNoDevice;
+  mListedDevices = mAudio->OutputDevices();
+  const auto& devices = mListedDevices;
   const AudioDeviceInfo* device = nullptr;
   if (!mSettings.device.empty())
   {
@@ -199,8 +297,8 @@ void IPlugAPPHost::OpenAudio()
     device = FindDefault(devices);
     if (device == nullptr)
     {
-      mOptions.showMessage(kErrorTitle, kSoundcardText);
-      return;
+      mAudioError = "the driver \"" + mDriverName + "\" has no output device";
+      return AudioResult::kNoDevice;
     }
     if (!mSettings.device.empty())
     {
@@ -219,8 +317,9 @@ void IPlugAPPHost::OpenAudio()
   if (!mAudio->OpenStream(device->id, channels, rate, frames, *this, error))
   {
     // The program runs on without audio, as without a device; the reason goes to standard error only.
-    std::cerr << mOptions.productName << ": cannot open the audio stream: " << error << std::endl;
-    return;
+    mAudioError = "cannot open the audio stream: " + error;
+    std::cerr << mOptions.productName << ": " << mAudioError << std::endl;
+    return AudioResult::kFailed;
   }
   mStreamOpen = true;
   mSampleRate = rate;
@@ -228,17 +327,17 @@ void IPlugAPPHost::OpenAudio()
   mPlugin->SetProcessingSetup(mSampleRate, kAppSliceFrames);
   if (!mAudio->StartStream(error))
   {
-    std::cerr << mOptions.productName << ": cannot start the audio stream: " << error << std::endl;
-    return;
+    mAudioError = "cannot start the audio stream: " + error;
+    std::cerr << mOptions.productName << ": " << mAudioError << std::endl;
+    return AudioResult::kFailed;
   }
   mStreamRunning = true;
+  mAudioError.clear();
+  return AudioResult::kRunning;
 }
 
-void IPlugAPPHost::Shutdown()
+void IPlugAPPHost::StopAudio()
 {
-  if (mShutDown) return;
-  mShutDown = true;
-  mExiting.store(true, std::memory_order_release);
   if (mAudio && mStreamRunning && mAudio->IsStreamRunning()) WaitForLastBuffer();
   if (mAudio)
   {
@@ -247,14 +346,19 @@ void IPlugAPPHost::Shutdown()
   }
   mStreamRunning = false;
   mStreamOpen = false;
-  if (mMidiIn)
-  {
-    mMidiIn->CancelHandler();
-    mMidiIn->Close();
-  }
-  if (mMidiOut) mMidiOut->Close();
-  mMidiIn.reset();
-  mMidiOut.reset();
+  // The callback has stopped: a new stream starts with the flags down.
+  mEnding.store(false, std::memory_order_release);
+  mLastBufferDelivered.store(false, std::memory_order_release);
+}
+
+void IPlugAPPHost::Shutdown()
+{
+  if (mShutDown) return;
+  mShutDown = true;
+  mExiting.store(true, std::memory_order_release);
+  StopAudio();
+  CloseMidi();
+  mMidiOutLister.reset();
   mAudio.reset();
   mPlugin.reset();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace iplug
 {
@@ -58,6 +59,27 @@ public:
   const std::string& DriverName() const { return mDriverName; }
   const std::string& DeviceName() const { return mDeviceName; }
 
+  // ---- the preferences' view of the devices, [ui-thread]
+  // The drivers this build can use, by settings name.
+  std::vector<std::string> AudioDrivers();
+  // The output devices of `driver`, listed now: the open driver's for the current one, else a short-lived
+  // one's. Listing can take a while (JACK opens a client for it).
+  std::vector<AudioDeviceInfo> OutputDevicesOf(const std::string& driver);
+  // The current driver's devices as listed when the stream was last opened.
+  const std::vector<AudioDeviceInfo>& ListedOutputDevices() const { return mListedDevices; }
+  // The MIDI ports the input can connect to and the output can open, by name.
+  std::vector<std::string> MidiSources();
+  std::vector<std::string> MidiDestinations();
+  // Why the stream is not running (empty while it runs).
+  const std::string& AudioError() const { return mAudioError; }
+  // Restarts audio and MIDI with `settings`: the stream ends with one faded buffer, the driver is reopened
+  // when it changed, the MIDI ports when theirs changed, then the stream opens as at start; the settings file
+  // then holds `settings` (with a missing device replaced, as at start). False with a reason when the stream
+  // or the file could not be made; the program runs on without audio as it would at start. Never waits on
+  // the audio thread beyond its last buffer (bounded by `endingWait`). [ui-thread, or another non-audio
+  // thread while nothing else uses the host]
+  bool ApplySettings(const AppSettings& settings, std::string& error);
+
   // Queues one incoming MIDI message for the audio thread: short messages and system-exclusive ones (up to
   // 512 bytes) in queues of their own. [midi-thread] Drops it when its queue is full or the host is shutting
   // down.
@@ -68,10 +90,20 @@ private:
   void BeforeSlice() override;
   void RenderSlice(double** outputs, int nChannels, int nFrames) override;
 
+  enum class AudioResult
+  {
+    kRunning,
+    kNoDevice, // no driver, or a driver without any output device: the soundcard message
+    kFailed,   // the stream did not open or start: no message, the reason on standard error
+  };
+
   void LoadSettings();
   void ChooseDriver();
   void OpenMidi();
-  void OpenAudio();
+  void CloseMidi();
+  AudioResult OpenAudio();
+  void StopAudio();
+  bool SaveSettings(std::string& error);
   void WaitForLastBuffer();
   static void MidiInputCallback(void* user, const unsigned char* bytes, size_t size);
 
@@ -85,8 +117,11 @@ private:
   std::unique_ptr<AudioDriver> mAudio;
   std::unique_ptr<MidiInput> mMidiIn;
   std::unique_ptr<MidiOutput> mMidiOut;
+  std::unique_ptr<MidiOutput> mMidiOutLister; // lists destinations while no output is open
+  std::vector<AudioDeviceInfo> mListedDevices;
   std::string mDriverName;
   std::string mDeviceName;
+  std::string mAudioError;
   bool mStreamOpen = false;
   bool mStreamRunning = false;
   bool mShutDown = false;

@@ -13,7 +13,7 @@ namespace
 {
 
 int gPipe[2] = {-1, -1};
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGUSR1};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGUSR1, SIGUSR2};
 
 void OnSignal(int sig)
 {

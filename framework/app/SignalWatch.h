@@ -1,5 +1,6 @@
 // Turns the signals the standalone program answers (SIGINT and SIGTERM to end, SIGUSR1 from a second start
-// to show the window) into bytes on a pipe, so the main loop can wait for them with poll.
+// to show the window, SIGUSR2 from a second start with --preferences to show the preferences) into bytes on a
+// pipe, so the main loop can wait for them with poll.
 #pragma once
 
 namespace iplug

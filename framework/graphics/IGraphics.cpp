@@ -256,6 +256,12 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
     c->OnMouseDown(x, y, mod);
   }
   EndEvent();
+  if (!c && mBackgroundPressFunc) mBackgroundPressFunc(x, y, mod);
+}
+
+bool IGraphics::OnKeyDown(const IKeyPress& key)
+{
+  return mKeyHandlerFunc && mKeyHandlerFunc(key);
 }
 
 void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
@@ -615,7 +621,24 @@ void IGraphics::OnTimer()
   }
   RunDeferredTasks();
   IRECT region;
-  if (mWindow && IsDirty(region)) mWindow->Paint(region);
+  if (mWindow && IsDirty(region))
+  {
+    mWindow->Paint(region);
+    mLastPaint = now;
+    ++mPaintCount;
+  }
+}
+
+std::chrono::steady_clock::time_point IGraphics::NextTimerDue() const
+{
+  using namespace std::chrono;
+  double due = GetDelegate() ? mLastIdle + kEditorTimerMs / 1000.0 : HUGE_VAL;
+  IRECT region;
+  if (!mDeferred.empty() || (mWindow && IsDirty(region))) due = std::min(due, mLastPaint + 1.0 / mFPS);
+  if (due == HUGE_VAL) return steady_clock::time_point::max();
+  // A microsecond late rather than a rounding early: woken early, OnTimer would find nothing due yet and the
+  // loop would spin until it is.
+  return steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(due + 1e-6)));
 }
 
 void IGraphics::RunWindowLoop(const std::function<bool()>& keepRunning)

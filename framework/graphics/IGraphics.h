@@ -12,6 +12,7 @@
 #include "IGraphicsStructs.h"
 #include "ISVG.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -114,6 +115,17 @@ public:
   // The topmost control that takes the mouse at (x, y): visible, enabled, not ignoring the mouse.
   IControl* GetMouseControl(float x, float y) const;
   IControl* GetCapturedControl() const { return mCapturedControl; }
+  // Called for a press that no control takes (the editor's background, panels and captions), after the
+  // press has been handled; null for none.
+  void SetBackgroundPressFunc(std::function<void(float x, float y, const IMouseMod& mod)> fn)
+  {
+    mBackgroundPressFunc = std::move(fn);
+  }
+
+  // ---- keys, [ui-thread]
+  // The handler sees every key press of the window first; it returns true when it used the key.
+  void SetKeyHandlerFunc(std::function<bool(const IKeyPress& key)> fn) { mKeyHandlerFunc = std::move(fn); }
+  bool OnKeyDown(const IKeyPress& key);
   IControl* GetHoveredControl() const { return mHoveredControl; }
   // Shown or hidden pointer during drags (the window applies it).
   void HideMouseCursor(bool hide);
@@ -182,6 +194,12 @@ public:
   bool ProcessWindowEvents() override;
   // The timer: the delegate's editor timer every 20 ms, deferred tasks, then a repaint of what is dirty.
   void OnTimer() override;
+  // When OnTimer next has work: the delegate's timer, and a frame after the last paint while anything is
+  // dirty or deferred. Without either (no delegate, nothing to paint) it is the distant future, so that a
+  // host's loop sleeps until an event arrives.
+  std::chrono::steady_clock::time_point NextTimerDue() const;
+  // How many times OnTimer has painted: a host loop that sees it change knows the server was spoken to.
+  unsigned long PaintCount() const { return mPaintCount; }
   // A small loop for programs without one of their own: events and timer until the window closes or
   // `keepRunning` returns false.
   void RunWindowLoop(const std::function<bool()>& keepRunning = nullptr);
@@ -219,6 +237,10 @@ private:
   std::unique_ptr<X11Window> mWindow;
   std::string mWindowTitle;
   double mLastIdle = 0.0;
+  double mLastPaint = 0.0;
+  unsigned long mPaintCount = 0;
+  std::function<void(float, float, const IMouseMod&)> mBackgroundPressFunc;
+  std::function<bool(const IKeyPress&)> mKeyHandlerFunc;
 };
 
 } // namespace iplug::igraphics

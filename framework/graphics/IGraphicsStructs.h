@@ -104,6 +104,15 @@ struct IMouseMod
   }
 };
 
+// One key press: the X keysym (an ASCII key's keysym is its character), the text it types (UTF-8, may be
+// empty) and the modifiers held.
+struct IKeyPress
+{
+  unsigned long keysym = 0;
+  std::string utf8;
+  bool S = false, C = false, A = false;
+};
+
 enum class EAlign
 {
   Near,

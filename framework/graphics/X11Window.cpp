@@ -86,6 +86,9 @@ bool X11Window::Open(unsigned long parent, const std::string& title, int width, 
   attrs.background_pixel = BlackPixel(mDisplay, screen);
   attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                      LeaveWindowMask | StructureNotifyMask;
+  // Keys only in a window of our own: selected on an embedded view, they would no longer reach the host's
+  // window while the pointer is over the editor, taking the host's shortcuts away.
+  if (!mEmbedded) attrs.event_mask |= KeyPressMask;
   mWindow =
       XCreateWindow(mDisplay, parentWindow, 0, 0, unsigned(std::max(1, width)), unsigned(std::max(1, height)),
                     0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attrs);
@@ -276,6 +279,20 @@ bool X11Window::ProcessEvents()
     case LeaveNotify:
       if (!mButtonDown) mGraphics.OnMouseOut();
       break;
+    case KeyPress:
+    {
+      char text[16] = {};
+      KeySym keysym = 0;
+      const int n = XLookupString(&e.xkey, text, sizeof(text) - 1, &keysym, nullptr);
+      IKeyPress key;
+      key.keysym = keysym;
+      key.utf8.assign(text, size_t(std::max(0, n)));
+      key.S = (e.xkey.state & ShiftMask) != 0;
+      key.C = (e.xkey.state & ControlMask) != 0;
+      key.A = (e.xkey.state & Mod1Mask) != 0;
+      mGraphics.OnKeyDown(key);
+      break;
+    }
     case ClientMessage:
       if (mDeleteAtom && Atom(e.xclient.data.l[0]) == Atom(mDeleteAtom)) keepOpen = false;
       break;

@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     iplug::InstanceInfo info{&host};
     return std::make_unique<iplug::IPlugAPP>(std::unique_ptr<iplug::IPlugProcessor>(CreatePlugin(info)));
   };
-  app.runMainLoop = [](iplug::IPlugAPPHost& host, iplug::SignalWatch& signals)
-  { RunEditorWindow(host, signals, "VellacornQuillon"); };
+  app.runMainLoop =
+      [](iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, const iplug::AppStartup& startup)
+  { RunEditorWindow(host, signals, startup, "VellacornQuillon"); };
   return iplug::RunStandaloneApp(argc, argv, app);
 }

@@ -121,6 +121,7 @@ public:
   {
     mLog.Add("audio:start");
     mRunning = true;
+    mStop = false; // a stream may be started again after an abort
     if (mSetup.threaded)
       mThread = std::thread(
           [this]

@@ -410,3 +410,41 @@ TEST(IGraphicsScale, DraggingTheCornerResizerRescalesFromThePointer)
 }
 
 } // namespace
+
+TEST_F(EditorFixture, APressNoControlTakesAndEveryKeyGoToTheHandlersTheHostGave)
+{
+  Probe({0, 0, 50, 50}, 1);
+  std::vector<std::string> seen;
+  g.SetBackgroundPressFunc(
+      [&](float x, float, const IMouseMod& mod)
+      { seen.push_back("background " + std::to_string(int(x)) + (mod.R ? " R" : " L")); });
+  g.SetKeyHandlerFunc(
+      [&](const IKeyPress& key)
+      {
+        seen.push_back("key " + key.utf8 + (key.C ? " C" : ""));
+        return key.C;
+      });
+  g.OnMouseDown(10, 10, IMouseMod(false, true)); // taken by the control
+  g.OnMouseUp(10, 10, IMouseMod(false, true));
+  g.OnMouseDown(120, 10, IMouseMod(false, true));
+  g.OnMouseUp(120, 10, IMouseMod(false, true));
+  EXPECT_TRUE(g.OnKeyDown(IKeyPress{',', ",", false, true, false}));
+  EXPECT_FALSE(g.OnKeyDown(IKeyPress{'a', "a", false, false, false}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"background 120 R", "key , C", "key a"}));
+}
+
+TEST_F(EditorFixture, TheTimerIsDueOnTheDelegatesPeriodAndNeverForAnIdleEditorWithoutOne)
+{
+  using Clock = std::chrono::steady_clock;
+  g.OnTimer();
+  const auto due = g.NextTimerDue();
+  EXPECT_GT(due, Clock::now());
+  EXPECT_LE(due, Clock::now() + std::chrono::milliseconds(iplug::kEditorTimerMs + 1));
+
+  IGraphics alone(nullptr, 200, 100);
+  EXPECT_EQ(alone.NextTimerDue(), Clock::time_point::max()) << "nothing to do until an event";
+  alone.ScheduleDeferred([] {});
+  EXPECT_LE(alone.NextTimerDue(), Clock::now()) << "a deferred task is due at once";
+  alone.OnTimer();
+  EXPECT_EQ(alone.NextTimerDue(), Clock::time_point::max());
+}

@@ -1,0 +1,221 @@
+#include "AppPreferences.h"
+
+#include "IPlugAPPHost.h"
+
+#include <algorithm>
+
+namespace iplug
+{
+
+namespace
+{
+
+struct DriverLabel
+{
+  const char* name;
+  const char* label;
+};
+
+constexpr DriverLabel kDriverLabels[] = {{"jack", "JACK"}, {"pulse", "PulseAudio"}, {"alsa", "ALSA"}};
+
+// Rates offered when a device lists none of its own.
+constexpr unsigned kCommonRates[] = {44100, 48000, 88200, 96000};
+constexpr int kBufferSizes[] = {32, 64, 128, 256, 512, 1024, 2048, 4096};
+
+constexpr const char* kFieldNames[kNumPreferenceFields] = {"audio driver", "output device", "sample rate",
+                                                           "buffer size",  "MIDI input",    "MIDI output"};
+
+size_t Index(PreferenceField field)
+{
+  return static_cast<size_t>(field);
+}
+
+std::string DriverLabelOf(const std::string& name)
+{
+  for (const DriverLabel& d : kDriverLabels)
+    if (name == d.name) return d.label;
+  return name;
+}
+
+} // namespace
+
+AppPreferences::AppPreferences(IPlugAPPHost& host, std::string productName)
+    : mHost(host), mProductName(std::move(productName))
+{
+  Refresh();
+}
+
+const char* AppPreferences::FieldName(PreferenceField field)
+{
+  return kFieldNames[Index(field)];
+}
+
+void AppPreferences::Refresh(bool relistDevices)
+{
+  for (auto& list : mChoices)
+    list.clear();
+  const AppSettings& settings = mHost.Settings();
+
+  auto& drivers = mChoices[Index(PreferenceField::kDriver)];
+  for (const std::string& name : mHost.AudioDrivers())
+    drivers.push_back({DriverLabelOf(name), name});
+  Select(PreferenceField::kDriver, mHost.DriverName());
+
+  // Devices, and the rates of the one in use, of the driver that is open.
+  std::vector<AudioDeviceInfo> devices;
+  if (!relistDevices)
+    devices = mHost.ListedOutputDevices();
+  else if (!mHost.DriverName().empty())
+    devices = mHost.OutputDevicesOf(mHost.DriverName());
+  const AudioDeviceInfo* inUse = nullptr;
+  for (const AudioDeviceInfo& d : devices)
+  {
+    mChoices[Index(PreferenceField::kDevice)].push_back({d.name, d.name});
+    if (d.name == mHost.DeviceName()) inUse = &d;
+  }
+  Select(PreferenceField::kDevice, mHost.DeviceName());
+
+  std::vector<unsigned> rates;
+  if (inUse && !inUse->sampleRates.empty())
+    rates = inUse->sampleRates;
+  else
+    rates.assign(std::begin(kCommonRates), std::end(kCommonRates));
+  // What runs, or what the settings ask for, is always among the choices, so that the window can show it.
+  const unsigned rate = mHost.AudioRunning() ? static_cast<unsigned>(mHost.SampleRate())
+                                             : static_cast<unsigned>(settings.sampleRate);
+  if (std::find(rates.begin(), rates.end(), rate) == rates.end() && (!inUse || inUse->sampleRates.empty()))
+    rates.push_back(rate);
+  std::sort(rates.begin(), rates.end());
+  rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+  for (unsigned r : rates)
+    mChoices[Index(PreferenceField::kSampleRate)].push_back({std::to_string(r) + " Hz", std::to_string(r)});
+  Select(PreferenceField::kSampleRate, std::to_string(rate));
+
+  std::vector<int> sizes(std::begin(kBufferSizes), std::end(kBufferSizes));
+  if (std::find(sizes.begin(), sizes.end(), settings.bufferSize) == sizes.end())
+  {
+    sizes.push_back(settings.bufferSize);
+    std::sort(sizes.begin(), sizes.end());
+  }
+  for (int size : sizes)
+    mChoices[Index(PreferenceField::kBufferSize)].push_back(
+        {std::to_string(size) + " frames", std::to_string(size)});
+  Select(PreferenceField::kBufferSize, std::to_string(settings.bufferSize));
+
+  ListPorts(PreferenceField::kMidiIn, mHost.MidiSources(), settings.midiIn);
+  ListPorts(PreferenceField::kMidiOut, mHost.MidiDestinations(), settings.midiOut);
+
+  if (mHost.AudioRunning())
+    mStatus = DriverLabelOf(mHost.DriverName()) + " \"" + mHost.DeviceName() + "\", " +
+              std::to_string(static_cast<int>(mHost.SampleRate())) + " Hz, " +
+              std::to_string(mHost.BufferFrames()) + " frames";
+  else
+    mStatus = "no audio: " + mHost.AudioError();
+}
+
+void AppPreferences::ListPorts(PreferenceField field, const std::vector<std::string>& ports,
+                               const std::string& inUse)
+{
+  auto& list = mChoices[Index(field)];
+  list.push_back({"none", ""});
+  for (const std::string& port : ports)
+    if (port.rfind(mProductName, 0) != 0) list.push_back({port, port});
+  // A port the settings name that is not there now stays visible, so that choosing it again is possible.
+  const bool listed = std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.value == inUse; });
+  if (!listed) list.push_back({inUse + " (absent)", inUse});
+  Select(field, inUse);
+}
+
+void AppPreferences::Select(PreferenceField field, const std::string& value)
+{
+  const auto& list = mChoices[Index(field)];
+  int selected = -1;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].value == value) selected = static_cast<int>(i);
+  mSelected[Index(field)] = selected;
+}
+
+const std::vector<PreferenceChoice>& AppPreferences::Choices(PreferenceField field) const
+{
+  return mChoices[Index(field)];
+}
+
+int AppPreferences::Selected(PreferenceField field) const
+{
+  return mSelected[Index(field)];
+}
+
+std::string AppPreferences::SelectedLabel(PreferenceField field) const
+{
+  const int i = Selected(field);
+  return i < 0 ? "-" : mChoices[Index(field)][static_cast<size_t>(i)].label;
+}
+
+AppPreferences::~AppPreferences()
+{
+  if (mWorker.joinable()) mWorker.join();
+}
+
+bool AppPreferences::Choose(PreferenceField field, int index)
+{
+  if (!StartChoice(field, index)) return false;
+  mWorker.join();
+  return Finished();
+}
+
+bool AppPreferences::FinishChoice(bool* applied)
+{
+  if (!mWorker.joinable() || !mApplied.load(std::memory_order_acquire)) return false;
+  mWorker.join();
+  const bool ok = Finished();
+  if (applied) *applied = ok;
+  return true;
+}
+
+bool AppPreferences::Finished()
+{
+  // The host has just listed the devices to open the stream: the same list serves.
+  Refresh(false);
+  if (!mAppliedOk && mHost.AudioRunning()) mStatus = mApplyError; // the stream runs; the file was not written
+  return mAppliedOk;
+}
+
+bool AppPreferences::StartChoice(PreferenceField field, int index)
+{
+  const auto& list = mChoices[Index(field)];
+  if (mWorker.joinable() || index < 0 || index >= static_cast<int>(list.size())) return false;
+  const std::string value = list[static_cast<size_t>(index)].value;
+  AppSettings settings = mHost.Settings();
+  switch (field)
+  {
+  case PreferenceField::kDriver:
+    settings.driver = value;
+    settings.device.clear();
+    break;
+  case PreferenceField::kDevice:
+    settings.device = value;
+    break;
+  case PreferenceField::kSampleRate:
+    settings.sampleRate = std::stoi(value);
+    break;
+  case PreferenceField::kBufferSize:
+    settings.bufferSize = std::stoi(value);
+    break;
+  case PreferenceField::kMidiIn:
+    settings.midiIn = value;
+    break;
+  case PreferenceField::kMidiOut:
+    settings.midiOut = value;
+    break;
+  }
+  mApplied.store(false, std::memory_order_relaxed);
+  mWorker = std::thread(
+      [this, settings]
+      {
+        mAppliedOk = mHost.ApplySettings(settings, mApplyError);
+        mApplied.store(true, std::memory_order_release);
+      });
+  return true;
+}
+
+} // namespace iplug

@@ -1,0 +1,93 @@
+// What the preferences window shows and changes: for each of the audio driver, output device, sample rate,
+// buffer size, MIDI input and MIDI output, the list of choices and the one in use; a choice is applied to the
+// running host at once and written to the settings file. Knows nothing of drawing, so it is tested without a
+// display.
+#pragma once
+
+#include "AppSettings.h"
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace iplug
+{
+
+class IPlugAPPHost;
+
+enum class PreferenceField
+{
+  kDriver,
+  kDevice,
+  kSampleRate,
+  kBufferSize,
+  kMidiIn,
+  kMidiOut,
+};
+inline constexpr int kNumPreferenceFields = 6;
+
+struct PreferenceChoice
+{
+  std::string label; // what the window shows
+  std::string value; // what the settings file holds
+};
+
+// Every method is [ui-thread].
+class AppPreferences
+{
+public:
+  // Lists everything at once; `productName` is left out of the MIDI port lists (our own ports).
+  AppPreferences(IPlugAPPHost& host, std::string productName);
+  // Waits for a choice still being applied.
+  ~AppPreferences();
+  AppPreferences(const AppPreferences&) = delete;
+  AppPreferences& operator=(const AppPreferences&) = delete;
+
+  // The caption of a field, as the window shows it.
+  static const char* FieldName(PreferenceField field);
+
+  // Lists the drivers, devices, rates and ports again from the host; without `relistDevices` the devices are
+  // those the host listed when it last opened the stream (listing is slow on JACK).
+  void Refresh(bool relistDevices = true);
+  const std::vector<PreferenceChoice>& Choices(PreferenceField field) const;
+  // The index of the choice in use, -1 when none is (no device).
+  int Selected(PreferenceField field) const;
+  // The label of the choice in use, or a dash.
+  std::string SelectedLabel(PreferenceField field) const;
+
+  // Starts applying the choice at `index` through the host (stream restart, MIDI reconnection, settings
+  // written) on a thread of its own, so that the UI thread goes on while a JACK client closes and opens; the
+  // caller then uses neither the host nor this object, Choices() and Selected() aside, until FinishChoice()
+  // says it is done. A new driver starts on its default device. False when the index is out of range or a
+  // choice is still being applied.
+  bool StartChoice(PreferenceField field, int index);
+  bool ChoiceRunning() const { return mWorker.joinable(); }
+  // Once the started choice is applied: lists everything again and returns true, with `applied` false when
+  // the host could not apply it (Status() then says why). False while it runs, or when none was started.
+  bool FinishChoice(bool* applied = nullptr);
+  // StartChoice, then waits for it and finishes it. False when it could not start or be applied.
+  bool Choose(PreferenceField field, int index);
+
+  // One line on the audio in use ("jack \"system\", 48000 Hz, 512 frames") or on why there is none.
+  const std::string& Status() const { return mStatus; }
+
+private:
+  // After the worker has ended: lists again and returns whether the choice was applied.
+  bool Finished();
+  void Select(PreferenceField field, const std::string& value);
+  void ListPorts(PreferenceField field, const std::vector<std::string>& ports, const std::string& inUse);
+
+  IPlugAPPHost& mHost;
+  std::string mProductName;
+  std::array<std::vector<PreferenceChoice>, kNumPreferenceFields> mChoices;
+  std::array<int, kNumPreferenceFields> mSelected{};
+  std::string mStatus;
+  std::thread mWorker;               // applies a started choice
+  std::atomic<bool> mApplied{false}; // set by the worker as it ends
+  bool mAppliedOk = false;           // written by the worker before mApplied
+  std::string mApplyError;           // likewise
+};
+
+} // namespace iplug

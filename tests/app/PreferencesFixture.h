@@ -1,0 +1,104 @@
+// A standalone host on fake devices with its preferences model, a settings file in a private folder, and
+// helpers to read the lists and the file back.
+#pragma once
+
+#include "AppPreferences.h"
+#include "FakeDevices.h"
+#include "IPlugAPPHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace vqtest
+{
+
+inline std::vector<std::string> Labels(const iplug::AppPreferences& prefs, iplug::PreferenceField field)
+{
+  std::vector<std::string> labels;
+  for (const auto& choice : prefs.Choices(field))
+    labels.push_back(choice.label);
+  return labels;
+}
+
+inline int IndexOf(const iplug::AppPreferences& prefs, iplug::PreferenceField field, const std::string& label)
+{
+  const auto labels = Labels(prefs, field);
+  const auto it = std::find(labels.begin(), labels.end(), label);
+  return it == labels.end() ? -1 : static_cast<int>(it - labels.begin());
+}
+
+struct PreferencesFixture : testing::Test
+{
+  CallLog log;
+  CallLog audioLog;
+  FakeDeviceLayer devices{log};
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("vq-prefs-" + std::to_string(::getpid()) + "-" +
+                               testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path settings = dir / "settings.ini";
+  std::vector<std::string> messages;
+  std::unique_ptr<iplug::IPlugAPPHost> host;
+  std::unique_ptr<iplug::AppPreferences> prefs;
+
+  PreferencesFixture()
+  {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    FakeDriverSetup jack;
+    jack.devices = {Device(0, "system", true, {48000})};
+    jack.threaded = true;
+    devices.drivers["jack"] = jack;
+    FakeDriverSetup pulse;
+    pulse.devices = {Device(0, "PulseAudio", true, {44100, 48000}), Device(1, "Speakers", false, {44100})};
+    pulse.threaded = true;
+    devices.drivers["pulse"] = pulse;
+    devices.midiSources = {"keys", "Product:out", "pads"};
+    devices.midiDestinations = {"synth"};
+  }
+  ~PreferencesFixture() override
+  {
+    prefs.reset();
+    host.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  void Start(const std::string& settingsText)
+  {
+    std::ofstream(settings, std::ios::binary) << settingsText;
+    iplug::AppHostOptions options;
+    options.productName = "Product";
+    options.settingsPath = settings;
+    options.endingWait = std::chrono::milliseconds(200);
+    options.showMessage = [this](const std::string& title, const std::string& text)
+    { messages.push_back(title + ": " + text); };
+    host = std::make_unique<iplug::IPlugAPPHost>(devices, options,
+                                                 [this](iplug::IPlugAPPHost&)
+                                                 { return std::make_unique<FakePlugin>(log, audioLog); });
+    ASSERT_TRUE(host->Init());
+    prefs = std::make_unique<iplug::AppPreferences>(*host, "Product");
+    log.Clear();
+  }
+
+  std::string FileText() const
+  {
+    std::ifstream in(settings, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // What a start-up would read from the file now.
+  iplug::AppSettings FileValues() const
+  {
+    iplug::SettingsFile file;
+    file.Parse(FileText());
+    return file.Values();
+  }
+};
+
+} // namespace vqtest

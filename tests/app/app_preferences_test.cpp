@@ -1,0 +1,162 @@
+// The preferences on a host with fake devices: what is listed, what a choice restarts, and what the settings
+// file holds afterwards.
+#include "PreferencesFixture.h"
+
+#include <gmock/gmock.h>
+
+using iplug::PreferenceField;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using vqtest::IndexOf;
+using vqtest::Labels;
+using vqtest::PreferencesFixture;
+
+#include "PreferencesFixture.h"
+
+TEST_F(PreferencesFixture, ListsDriversDevicesRatesSizesAndPortsWithTheOnesInUse)
+{
+  Start("[audio]\ndriver=jack\nbuffersize=100\n[midi]\nin=gone\n");
+  EXPECT_THAT(Labels(*prefs, PreferenceField::kDriver), ElementsAre("JACK", "PulseAudio"));
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kDriver), "JACK");
+  EXPECT_THAT(Labels(*prefs, PreferenceField::kDevice), ElementsAre("system"));
+  EXPECT_THAT(Labels(*prefs, PreferenceField::kSampleRate), ElementsAre("48000 Hz")); // the device's own
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kSampleRate), "48000 Hz");
+  // The size the settings ask for is listed in its place even when it is not a usual one.
+  EXPECT_THAT(Labels(*prefs, PreferenceField::kBufferSize),
+              ElementsAre("32 frames", "64 frames", "100 frames", "128 frames", "256 frames", "512 frames",
+                          "1024 frames", "2048 frames", "4096 frames"));
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kBufferSize), "100 frames");
+  // Our own ports are left out; a named source that is absent stays visible and selected.
+  EXPECT_THAT(Labels(*prefs, PreferenceField::kMidiIn), ElementsAre("none", "keys", "pads", "gone (absent)"));
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kMidiIn), "gone (absent)");
+  EXPECT_THAT(Labels(*prefs, PreferenceField::kMidiOut), ElementsAre("none", "synth"));
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kMidiOut), "none");
+  EXPECT_EQ(prefs->Status(), "JACK \"system\", 48000 Hz, 100 frames");
+}
+
+TEST_F(PreferencesFixture, ChoosingADriverRestartsTheStreamOnItsDefaultDeviceAndKeepsTheFileContent)
+{
+  Start("; mine\n[audio]\ndriver=jack\nmine=1\n");
+  auto history = devices.lastHistory;
+  while (history->Buffers().size() < 2)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  ASSERT_TRUE(
+      prefs->Choose(PreferenceField::kDriver, IndexOf(*prefs, PreferenceField::kDriver, "PulseAudio")));
+  std::vector<std::string> restart;
+  for (const auto& call : log.Calls())
+    if (call.rfind("audio:", 0) == 0 || call.rfind("plugin:", 0) == 0) restart.push_back(call);
+  EXPECT_THAT(restart,
+              ElementsAre("audio:abort", "audio:close", "plugin:deactivate", "audio:delete",
+                          "audio:driver pulse", "plugin:activate", "audio:open pulse 0 ch2 44100 512",
+                          "plugin:setup 44100 64", "audio:start"));
+  // The old stream ended with a faded buffer, as at the program's end.
+  EXPECT_EQ(history->Buffers().back()[0].back(), 0.0);
+  EXPECT_TRUE(host->AudioRunning());
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kDriver), "PulseAudio");
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kDevice), "PulseAudio");
+  EXPECT_THAT(Labels(*prefs, PreferenceField::kDevice), ElementsAre("PulseAudio", "Speakers"));
+  EXPECT_THAT(Labels(*prefs, PreferenceField::kSampleRate), ElementsAre("44100 Hz", "48000 Hz"));
+
+  const std::string text = FileText();
+  EXPECT_THAT(text, HasSubstr("; mine\n"));
+  EXPECT_THAT(text, HasSubstr("mine=1\n"));
+  EXPECT_EQ(FileValues().driver, "pulse");
+  EXPECT_EQ(FileValues().device, "");
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PreferencesFixture, EachChoiceReopensWhatItConcernsAndIsWrittenAsTheStartUpReadsIt)
+{
+  struct Case
+  {
+    PreferenceField field;
+    const char* label;
+    const char* expectedCall; // among the calls the choice made
+    std::function<bool(const iplug::AppSettings&)> inFile;
+  };
+  const Case cases[] = {
+      {PreferenceField::kDevice, "Speakers", "audio:open pulse 1 ch2 44100 512",
+       [](const auto& s) { return s.device == "Speakers"; }},
+      {PreferenceField::kDevice, "PulseAudio", "audio:open pulse 0 ch2 44100 512",
+       [](const auto& s) { return s.device == "PulseAudio"; }},
+      {PreferenceField::kSampleRate, "48000 Hz", "audio:open pulse 0 ch2 48000 512",
+       [](const auto& s) { return s.sampleRate == 48000; }},
+      {PreferenceField::kBufferSize, "128 frames", "audio:open pulse 0 ch2 48000 128",
+       [](const auto& s) { return s.bufferSize == 128; }},
+      {PreferenceField::kMidiIn, "keys", "midi-in:open 'keys' as Product",
+       [](const auto& s) { return s.midiIn == "keys"; }},
+      {PreferenceField::kMidiOut, "synth", "midi-out:open 'synth' as Product",
+       [](const auto& s) { return s.midiOut == "synth"; }},
+      {PreferenceField::kMidiIn, "none", "midi-in:open '' as Product",
+       [](const auto& s) { return s.midiIn.empty() && s.midiOut == "synth"; }},
+  };
+  Start("[audio]\ndriver=pulse\n");
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.label);
+    log.Clear();
+    const int index = IndexOf(*prefs, c.field, c.label);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(prefs->Choose(c.field, index)) << prefs->Status();
+    EXPECT_THAT(log.Calls(), Contains(c.expectedCall));
+    EXPECT_EQ(prefs->SelectedLabel(c.field), c.label);
+    EXPECT_TRUE(host->AudioRunning());
+    const iplug::AppSettings read = FileValues();
+    EXPECT_TRUE(c.inFile(read)) << FileText();
+    // What the host runs with is what the next start will read.
+    EXPECT_EQ(read.driver, host->Settings().driver);
+    EXPECT_EQ(read.device, host->Settings().device);
+    EXPECT_EQ(read.sampleRate, host->Settings().sampleRate);
+    EXPECT_EQ(read.bufferSize, host->Settings().bufferSize);
+    EXPECT_EQ(read.midiIn, host->Settings().midiIn);
+    EXPECT_EQ(read.midiOut, host->Settings().midiOut);
+  }
+}
+
+TEST_F(PreferencesFixture, ADriverWithoutDevicesRunsOnSilentlySaysWhyAndRecovers)
+{
+  devices.drivers["pulse"].devices.clear();
+  Start("[audio]\ndriver=jack\n");
+  EXPECT_FALSE(prefs->Choose(PreferenceField::kDriver, 5)) << "out of range";
+  EXPECT_FALSE(prefs->Choose(PreferenceField::kDriver, -1));
+  EXPECT_TRUE(log.Calls().empty());
+
+  EXPECT_FALSE(
+      prefs->Choose(PreferenceField::kDriver, IndexOf(*prefs, PreferenceField::kDriver, "PulseAudio")));
+  EXPECT_FALSE(host->AudioRunning());
+  EXPECT_EQ(prefs->Status(), "no audio: the driver \"pulse\" has no output device");
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kDevice), "-");
+  EXPECT_TRUE(messages.empty()) << "the window says it; no message box";
+  EXPECT_EQ(FileValues().driver, "pulse") << "the choice is kept, as a start-up would keep it";
+
+  ASSERT_TRUE(prefs->Choose(PreferenceField::kDriver, IndexOf(*prefs, PreferenceField::kDriver, "JACK")));
+  EXPECT_TRUE(host->AudioRunning());
+  EXPECT_EQ(FileValues().driver, "jack");
+}
+
+TEST_F(PreferencesFixture, AStartedChoiceRunsBesideTheCallerAndTakesNoSecondUntilFinished)
+{
+  devices.drivers["jack"].stalls = true;
+  Start("[audio]\ndriver=jack\n");
+  // A stalled device holds the restart for the whole ending wait: long enough to look at it meanwhile.
+  devices.lastDriver->Stall();
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(prefs->StartChoice(PreferenceField::kBufferSize,
+                                 IndexOf(*prefs, PreferenceField::kBufferSize, "256 frames")));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100)) << "it did not wait";
+  EXPECT_TRUE(prefs->ChoiceRunning());
+  EXPECT_FALSE(prefs->StartChoice(PreferenceField::kBufferSize, 0)) << "one choice at a time";
+  EXPECT_FALSE(prefs->FinishChoice());
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kBufferSize), "512 frames") << "shown once finished";
+
+  bool applied = false;
+  while (!prefs->FinishChoice(&applied))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(applied);
+  EXPECT_FALSE(prefs->ChoiceRunning());
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kBufferSize), "256 frames");
+  EXPECT_EQ(FileValues().bufferSize, 256);
+  EXPECT_TRUE(host->AudioRunning());
+}

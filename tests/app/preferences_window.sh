@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The preferences window in a private Xvfb against a private JACK dummy server, driven with xdotool as a user
+# would: the program starts with --preferences on a driver without devices (after the "Error" box where ALSA
+# has none), JACK and its "system" device are chosen in the window, the settings file then holds them and
+# the stream restarts on JACK; Escape closes the window, Ctrl+comma, a right-click on the editor's background
+# and a second start with --preferences open it again; at a larger editor scale it is as much larger and takes
+# clicks where it draws. Every process started here is ended by its PID.
+# Usage: preferences_window.sh PROGRAM WORK_FOLDER
+set -uo pipefail
+
+app="$1"
+work="$2"
+
+rm -rf "$work"
+mkdir -p "$work/data/VellacornQuillon" "$work/runtime"
+chmod 700 "$work/runtime"
+export JACK_DEFAULT_SERVER="vq-prefs-$$-$RANDOM"
+export JACK_NO_START_SERVER=1
+export HOME="$work" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
+settings="$XDG_DATA_HOME/VellacornQuillon/settings.ini"
+
+app_pid=""
+jack_pid=""
+xvfb_pid=""
+stop() { # stop PID: TERM, then KILL after 3 s
+  [ -n "$1" ] || return 0
+  kill -TERM "$1" 2>/dev/null
+  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+cleanup() {
+  stop "$app_pid"
+  stop "$jack_pid"
+  stop "$xvfb_pid"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/*.log; do
+    echo "---- $log"
+    grep -v '^ALSA lib\|^$' "$log" | tail -n 30
+  done
+  [ -f "$settings" ] && { echo "---- $settings"; cat "$settings"; }
+  exit 1
+}
+
+wait_for() { # wait_for SECONDS COMMAND...: polls every 50 ms until the command succeeds
+  local tries=$(($1 * 20))
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
+has_window() { [ -n "$(window "$1")" ]; }
+port_exists() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
+playing_lines() { grep -c 'now playing through jack "system"' "$work/app.log"; }
+
+# click WINDOW X Y [BUTTON]: a click at a point of a window, in its pixels.
+click() {
+  xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}" || fail "cannot click at $2,$3"
+  sleep 0.3
+}
+
+# Positions in the preferences window at scale 1 (pixels are units there): a choice's name is at x 280, the
+# driver's at y 102 and the device's at y 174; an open list's first item sits right below its choice, 28
+# high, so the first item of the driver list is at y 130 and that of the device list at y 202.
+driver_choice=(280 102)
+first_driver_item=(280 130)
+device_choice=(280 174)
+first_device_item=(280 202)
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+start_xvfb
+
+jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+timeout 15 jack_wait -w >/dev/null 2>&1 || fail "the JACK server did not start"
+
+# Whether ALSA offers an output device here decides whether the start raises the soundcard message.
+alsa_has_device=1
+"$app" --list-devices 2>/dev/null | grep -q '^  alsa: no devices' && alsa_has_device=0
+
+printf '; chosen by hand\n[audio]\ndriver=alsa\n' >"$settings"
+"$app" --preferences >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wait_for 15 bash -c "xdotool search --name 'Preferences|^Error$' | grep -q ." ||
+  fail "neither the preferences window nor a message box appeared"
+if [ "$alsa_has_device" = 0 ]; then
+  box=$(window '^Error$')
+  [ -n "$box" ] || fail "no \"Error\" box though ALSA has no output device here"
+  grep -q "Error: Please check your soundcard settings in Preferences" "$work/app.log" ||
+    fail "the message is not on standard error"
+  has_window 'Preferences' && fail "the preferences window opened before the message box was answered"
+  click "$box" 210 114 # its "OK" button
+fi
+wait_for 10 has_window 'VellacornQuillon Preferences' || fail "no window titled \"VellacornQuillon Preferences\""
+prefs=$(window 'VellacornQuillon Preferences')
+main=$(window '^VellacornQuillon$')
+[ -n "$main" ] || fail "the main window is not there beside the preferences"
+xdotool getwindowgeometry "$prefs" | grep -q 'Geometry: 560x536' || fail "unexpected preferences window size"
+port_exists "VellacornQuillon:outport 0" && fail "the program plays on JACK before it was chosen"
+
+# Driver: open the list and take its first item, JACK.
+click "$prefs" "${driver_choice[@]}"
+click "$prefs" "${first_driver_item[@]}"
+wait_for 10 port_exists "VellacornQuillon:outport 0" || fail "choosing JACK did not start the stream on JACK"
+grep -qx 'driver=jack' "$settings" || fail "the settings file does not hold driver=jack"
+[ "$(playing_lines)" -eq 1 ] || fail "the stream did not restart once on JACK"
+
+# Device: the dummy server's "system", chosen from its list: the stream restarts once more on it.
+click "$prefs" "${device_choice[@]}"
+click "$prefs" "${first_device_item[@]}"
+wait_for 10 grep -qx 'device=system' "$settings" || fail "the settings file does not hold device=system"
+wait_for 10 bash -c "[ \$(grep -c 'now playing through jack \"system\"' '$work/app.log') -eq 2 ]" ||
+  fail "choosing the device did not restart the stream"
+wait_for 10 port_exists "VellacornQuillon:outport 1" || fail "the restarted stream has no ports"
+grep -qx '; chosen by hand' "$settings" || fail "the settings file lost a line of its own"
+
+# Escape closes the window and the program plays on; Ctrl+comma and a right-click on the background of the
+# editor (here between its boxes) open it again.
+xdotool key --window "$prefs" Escape 2>/dev/null
+wait_for 5 bash -c "! xdotool search --name 'Preferences' | grep -q ." || fail "Escape did not close the window"
+kill -0 "$app_pid" 2>/dev/null || fail "closing the preferences ended the program"
+xdotool key --window "$main" ctrl+comma 2>/dev/null
+wait_for 5 has_window 'Preferences' || fail "Ctrl+comma did not open the preferences"
+xdotool key --window "$(window 'Preferences')" Escape 2>/dev/null
+wait_for 5 bash -c "! xdotool search --name 'Preferences' | grep -q ." || fail "Escape did not close the window"
+click "$main" 620 150 3
+wait_for 5 has_window 'Preferences' || fail "a right-click on the background did not open the preferences"
+xdotool key --window "$(window 'Preferences')" Escape 2>/dev/null
+wait_for 5 bash -c "! xdotool search --name 'Preferences' | grep -q ." || fail "Escape did not close the window"
+# A second start with --preferences hands over to the first, which opens them.
+timeout 10 "$app" --preferences >"$work/second.log" 2>&1 || fail "the second start failed"
+wait_for 5 has_window 'Preferences' || fail "a second start with --preferences did not open them in the first"
+
+# At the scale the user gives the editor: dragged from 880x512 to 1100x640 (1.25 times its first size), the
+# editor opens its preferences 1.25 times as large, and they take clicks where they are drawn: the buffer
+# size's right arrow (530,318 at scale 1) steps 512 frames to 1024.
+xdotool key --window "$(window 'Preferences')" Escape 2>/dev/null
+wait_for 5 bash -c "! xdotool search --name 'Preferences' | grep -q ." || fail "Escape did not close the window"
+xdotool mousemove --window "$main" 876 508 mousedown 1 mousemove --window "$main" 1100 640 mouseup 1
+wait_for 5 bash -c "xdotool getwindowgeometry '$main' | grep -q 'Geometry: 1100x640'" ||
+  fail "the editor did not take the new scale: $(xdotool getwindowgeometry "$main" | tail -n1)"
+xdotool key --window "$main" ctrl+comma 2>/dev/null
+wait_for 5 has_window 'Preferences' || fail "Ctrl+comma did not open the preferences"
+prefs=$(window 'Preferences')
+xdotool getwindowgeometry "$prefs" | grep -q 'Geometry: 700x670' ||
+  fail "the preferences do not follow the editor's scale: $(xdotool getwindowgeometry "$prefs" | tail -n1)"
+click "$prefs" 662 397
+wait_for 5 grep -qx 'buffersize=1024' "$settings" || fail "a click at scale 1.25 did not step the buffer size"
+
+kill -TERM "$app_pid"
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end within 5 s of SIGTERM"
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the program exited with $status"
+echo "preferences window: OK"
