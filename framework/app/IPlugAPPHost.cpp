@@ -97,6 +97,7 @@ bool IPlugAPPHost::Init()
     if (!mSettingsFile.Save(*mOptions.settingsPath, error))
       std::cerr << mOptions.productName << ": cannot save the settings: " << error << std::endl;
   }
+  if (mStreamRunning) mWatcher = std::thread(&IPlugAPPHost::WatchDevices, this);
   return true;
 }
 
@@ -118,7 +119,11 @@ void IPlugAPPHost::LoadSettings()
     mOptions.settingsPath.reset();
     break;
   }
-  mSettings = mSettingsFile.Values();
+  std::vector<std::string> warnings;
+  mSettings = mSettingsFile.Values(&warnings);
+  for (const std::string& warning : warnings)
+    std::cerr << mOptions.productName << ": " << mOptions.settingsPath->string() << ": " << warning
+              << std::endl;
 }
 
 void IPlugAPPHost::ChooseDriver()
@@ -152,27 +157,36 @@ void IPlugAPPHost::ChooseDriver()
 
 void IPlugAPPHost::OpenMidi()
 {
+  OpenMidiInput();
+  OpenMidiOutput();
+}
+
+void IPlugAPPHost::OpenMidiInput()
+{
   std::string error;
   mMidiIn = mDevices.CreateMidiInput(mOptions.productName + " MIDI", error);
-  if (mMidiIn)
+  if (!mMidiIn)
   {
-    const auto sources = mMidiIn->Sources();
-    if (!mSettings.midiIn.empty() &&
-        std::find(sources.begin(), sources.end(), mSettings.midiIn) == sources.end())
-      std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
-                << "\" not found; its port waits for a connection" << std::endl;
-    if (mMidiIn->Open(mSettings.midiIn, mOptions.productName, error))
-      mMidiIn->SetHandler(&IPlugAPPHost::MidiInputCallback, this);
-    else
-    {
-      std::cerr << mOptions.productName << ": cannot open the MIDI input: " << error << std::endl;
-      mMidiIn.reset();
-    }
-  }
-  else
     std::cerr << mOptions.productName << ": no MIDI input: " << error << std::endl;
+    return;
+  }
+  mMidiSourceMissing = !mSettings.midiIn.empty() && !FindPortByName(mMidiIn->Sources(), mSettings.midiIn);
+  if (mMidiSourceMissing)
+    std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
+              << "\" not found; its port waits for a connection, or for the source to appear" << std::endl;
+  if (mMidiIn->Open(mSettings.midiIn, mOptions.productName, error))
+    mMidiIn->SetHandler(&IPlugAPPHost::MidiInputCallback, this);
+  else
+  {
+    std::cerr << mOptions.productName << ": cannot open the MIDI input: " << error << std::endl;
+    mMidiIn.reset();
+  }
+}
 
+void IPlugAPPHost::OpenMidiOutput()
+{
   if (mSettings.midiOut.empty()) return;
+  std::string error;
   mMidiOut = mDevices.CreateMidiOutput(mOptions.productName + " MIDI Out", error);
   if (mMidiOut && !mMidiOut->Open(mSettings.midiOut, mOptions.productName, error)) mMidiOut.reset();
   if (!mMidiOut)
@@ -180,11 +194,11 @@ void IPlugAPPHost::OpenMidi()
               << "\": " << error << std::endl;
 }
 
-void IPlugAPPHost::OpenAudio()
+void IPlugAPPHost::OpenAudio(bool reconnecting)
 {
   if (!mAudio)
   {
-    mOptions.showMessage(kErrorTitle, kSoundcardText);
+    if (!reconnecting) mOptions.showMessage(kErrorTitle, kSoundcardText);
     return;
   }
   const auto devices = mAudio->OutputDevices();
@@ -199,10 +213,10 @@ void IPlugAPPHost::OpenAudio()
     device = FindDefault(devices);
     if (device == nullptr)
     {
-      mOptions.showMessage(kErrorTitle, kSoundcardText);
+      if (!reconnecting) mOptions.showMessage(kErrorTitle, kSoundcardText);
       return;
     }
-    if (!mSettings.device.empty())
+    if (!mSettings.device.empty() && !reconnecting)
     {
       std::cerr << mOptions.productName << ": audio device \"" << mSettings.device << "\" not found; using \""
                 << device->name << "\"" << std::endl;
@@ -234,12 +248,8 @@ void IPlugAPPHost::OpenAudio()
   mStreamRunning = true;
 }
 
-void IPlugAPPHost::Shutdown()
+void IPlugAPPHost::CloseAudio()
 {
-  if (mShutDown) return;
-  mShutDown = true;
-  mExiting.store(true, std::memory_order_release);
-  if (mAudio && mStreamRunning && mAudio->IsStreamRunning()) WaitForLastBuffer();
   if (mAudio)
   {
     mAudio->AbortStream();
@@ -247,6 +257,119 @@ void IPlugAPPHost::Shutdown()
   }
   mStreamRunning = false;
   mStreamOpen = false;
+}
+
+void IPlugAPPHost::WatchDevices()
+{
+  std::unique_lock<std::mutex> lock(mWatchMutex);
+  for (;;)
+  {
+    mWatchWake.wait_for(lock, mOptions.watchInterval, [this] { return mWatchStop; });
+    if (mWatchStop) return;
+    lock.unlock();
+    CheckLostStream();
+    lock.lock();
+  }
+}
+
+void IPlugAPPHost::CheckLostStream()
+{
+  std::unique_lock<std::mutex> devices(mDeviceMutex);
+  if (!mStreamLost)
+  {
+    ConnectMidiSourceOnceItAppears();
+    if (!mAudio || !mStreamOpen || !mAudio->StreamLost()) return;
+    mStreamLost = true;
+    std::cerr << mOptions.productName << ": the audio server (" << mDriverName
+              << ") went away; running on without audio until it returns" << std::endl;
+    ReleaseServer();
+  }
+  const std::string driver = mDriverName;
+  devices.unlock();
+  if (!mDevices.DriverAnswers(driver)) return;
+  devices.lock();
+  // The UI thread may have restarted the devices meanwhile.
+  if (!mStreamLost || driver != mDriverName) return;
+  if (Reconnect())
+  {
+    mStreamLost = false;
+    std::cerr << mOptions.productName << ": the audio server (" << mDriverName
+              << ") is back; playing through \"" << mDeviceName << "\" at " << SampleRate() << " Hz, "
+              << BufferFrames() << " frames" << std::endl;
+  }
+}
+
+void IPlugAPPHost::ConnectMidiSourceOnceItAppears()
+{
+  // A source that comes up after us (a restarted server's MIDI bridge, a keyboard plugged in later) is
+  // connected as it would have been at start; reopening our port is the only way RtMidi connects one.
+  if (!mMidiIn || !mMidiSourceMissing || !FindPortByName(mMidiIn->Sources(), mSettings.midiIn)) return;
+  mMidiIn->CancelHandler();
+  mMidiIn->Close();
+  mMidiIn.reset();
+  OpenMidiInput();
+  if (mMidiIn && !mMidiSourceMissing)
+    std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn << "\" appeared; connected"
+              << std::endl;
+}
+
+void IPlugAPPHost::ReleaseServer()
+{
+  CloseAudio();
+  mAudio.reset();
+  // Every client of the lost server goes, the MIDI ports on it too: libjack only talks to a new server once
+  // the process holds no client of the old one. Ports elsewhere (the ALSA sequencer) keep their connections.
+  if (mMidiIn && mMidiIn->Server() == mDriverName)
+  {
+    mMidiIn->CancelHandler();
+    mMidiIn->Close();
+    mMidiIn.reset();
+    mReopenMidiIn = true;
+  }
+  if (mMidiOut && mMidiOut->Server() == mDriverName)
+  {
+    mMidiOut->Close();
+    mMidiOut.reset();
+    mReopenMidiOut = true;
+  }
+}
+
+bool IPlugAPPHost::Reconnect()
+{
+  if (mReopenMidiIn) OpenMidiInput();
+  if (mReopenMidiOut) OpenMidiOutput();
+  std::string error;
+  mAudio = mDevices.OpenDriver(mDriverName, mOptions.productName, error);
+  OpenAudio(true);
+  if (mStreamRunning)
+  {
+    mReopenMidiIn = mReopenMidiOut = false;
+    return true;
+  }
+  // Not yet: the server may still be starting. The next round tries again, quietly, from a clean slate.
+  ReleaseServer();
+  return false;
+}
+
+void IPlugAPPHost::StopWatcher()
+{
+  {
+    std::lock_guard<std::mutex> lock(mWatchMutex);
+    mWatchStop = true;
+  }
+  mWatchWake.notify_all();
+  if (mWatcher.joinable()) mWatcher.join();
+}
+
+void IPlugAPPHost::Shutdown()
+{
+  if (mShutDown) return;
+  StopWatcher();
+  mShutDown = true;
+  mExiting.store(true, std::memory_order_release);
+  // A lost stream delivers no last buffer: waiting for it would only delay the exit.
+  if (mAudio && mStreamRunning && !mStreamLost && mAudio->IsStreamRunning()) WaitForLastBuffer();
+  CloseAudio();
   if (mMidiIn)
   {
     mMidiIn->CancelHandler();

@@ -11,11 +11,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace iplug
 {
@@ -27,6 +30,9 @@ struct AppHostOptions
   std::string productName;                           // client and port names, settings folder
   std::optional<std::filesystem::path> settingsPath; // none: settings are neither read nor written
   std::chrono::milliseconds endingWait{1000};        // longest wait for the faded last buffer
+  // How often the device watcher looks for a lost stream and, once one is lost, asks whether its server is
+  // back.
+  std::chrono::milliseconds watchInterval{500};
   // Shows a message box; by default the title and text go to standard error.
   std::function<void(const std::string& title, const std::string& text)> showMessage;
 };
@@ -44,17 +50,18 @@ public:
   IPlugAPPHost(const IPlugAPPHost&) = delete;
   IPlugAPPHost& operator=(const IPlugAPPHost&) = delete;
 
-  // Settings, devices, MIDI, parameter announcement, activation, then the audio stream. Returns false only
-  // when the plug-in could not be created; a program without audio or MIDI still runs. [ui-thread]
+  // Settings, devices, MIDI, parameter announcement, activation, then the audio stream and the device
+  // watcher. Returns false only when the plug-in could not be created; a program without audio or MIDI still
+  // runs. [ui-thread]
   bool Init();
   // The shut-down sequence; the destructor runs it if nobody did. [ui-thread]
   void Shutdown();
 
   AppPlugin* Plugin() const { return mPlugin.get(); }
   const AppSettings& Settings() const { return mSettings; }
-  bool AudioRunning() const { return mStreamRunning; }
-  double SampleRate() const { return mSampleRate; }
-  int BufferFrames() const { return mBufferFrames; }
+  bool AudioRunning() const { return mStreamRunning.load(std::memory_order_acquire); }
+  double SampleRate() const { return mSampleRate.load(std::memory_order_acquire); }
+  int BufferFrames() const { return mBufferFrames.load(std::memory_order_acquire); }
   const std::string& DriverName() const { return mDriverName; }
   const std::string& DeviceName() const { return mDeviceName; }
 
@@ -71,8 +78,21 @@ private:
   void LoadSettings();
   void ChooseDriver();
   void OpenMidi();
-  void OpenAudio();
+  void OpenMidiInput();
+  void OpenMidiOutput();
+  // `reconnecting`: on the watcher's thread, where no message box is shown and the settings stay as they are.
+  void OpenAudio(bool reconnecting = false);
+  void CloseAudio();
   void WaitForLastBuffer();
+  // The device watcher's thread: notices a lost stream, says so once and reopens the stream and the MIDI
+  // ports on the same server once it answers again. The probe runs without mDeviceMutex, so the UI thread
+  // never waits on it; only the reopening itself holds the lock.
+  void WatchDevices();
+  void CheckLostStream();
+  void ReleaseServer();
+  bool Reconnect();
+  void ConnectMidiSourceOnceItAppears();
+  void StopWatcher();
   static void MidiInputCallback(void* user, const unsigned char* bytes, size_t size);
 
   DeviceLayer& mDevices;
@@ -88,11 +108,23 @@ private:
   std::string mDriverName;
   std::string mDeviceName;
   bool mStreamOpen = false;
-  bool mStreamRunning = false;
+  std::atomic<bool> mStreamRunning{false};
   bool mShutDown = false;
-  double mSampleRate = 0.0;
-  int mBufferFrames = 0;
+  std::atomic<double> mSampleRate{0.0};
+  std::atomic<int> mBufferFrames{0};
   int mPluginChannels = 0;
+
+  // Held by whoever opens or closes the stream or the MIDI ports once the watcher runs: the watcher while it
+  // reconnects, the UI thread when it restarts them.
+  std::mutex mDeviceMutex;
+  bool mStreamLost = false;   // under mDeviceMutex
+  bool mReopenMidiIn = false; // the MIDI ports went with the lost server
+  bool mReopenMidiOut = false;
+  bool mMidiSourceMissing = false; // the settings name a MIDI source that was absent when the port opened
+  std::thread mWatcher;
+  std::mutex mWatchMutex;
+  std::condition_variable mWatchWake;
+  bool mWatchStop = false; // under mWatchMutex
 
   IPlugQueue<AppMidiMessage, kMidiFromDeviceQueueSize> mMidiFromInput;
   IPlugQueue<SysExData, kSysExFromDeviceQueueSize> mSysExFromInput;

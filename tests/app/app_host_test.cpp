@@ -84,12 +84,14 @@ struct HostFixture : testing::Test
     std::filesystem::remove_all(dir);
   }
 
-  IPlugAPPHost& Start(std::chrono::milliseconds endingWait = std::chrono::milliseconds(1000))
+  IPlugAPPHost& Start(std::chrono::milliseconds endingWait = std::chrono::milliseconds(1000),
+                      std::chrono::milliseconds watchInterval = std::chrono::milliseconds(500))
   {
     AppHostOptions options;
     options.productName = "Product";
     options.settingsPath = settings;
     options.endingWait = endingWait;
+    options.watchInterval = watchInterval;
     options.showMessage = [this](const std::string& title, const std::string& text)
     { messages.push_back(title + ": " + text); };
     host = std::make_unique<IPlugAPPHost>(
@@ -347,6 +349,25 @@ TEST_F(HostFixture, ChoosesDriverDeviceAndRateAndRewritesSettingsOnlyWhenNeeded)
   }
 }
 
+TEST_F(HostFixture, WarnsAboutUnusableSettingsOnStandardErrorAndKeepsTheFile)
+{
+  const std::string text = "[audio]\ndriver=jackk\nsamplerate=48k\nbuffersize=100000\nmine=1\n";
+  WriteAll(settings, text);
+  testing::internal::CaptureStderr();
+  Start(std::chrono::milliseconds(10));
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string prefix = "Product: " + settings.string() + ": [audio] ";
+  EXPECT_THAT(err, testing::HasSubstr(prefix + "driver=jackk: not a driver"));
+  EXPECT_THAT(err, testing::HasSubstr(prefix +
+                                      "samplerate=48k: not a whole number from 8000 to 768000; using 44100"));
+  EXPECT_THAT(
+      err, testing::HasSubstr(prefix + "buffersize=100000: not a whole number from 16 to 8192; using 512"));
+  EXPECT_THAT(err, testing::HasSubstr(prefix + "mine=1: unknown key"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
+  EXPECT_TRUE(host->AudioRunning()) << "the automatic choice plays";
+  EXPECT_EQ(ReadAll(settings), text);
+}
+
 TEST_F(HostFixture, WithoutADeviceShowsTheSoundcardErrorAndRunsOn)
 {
   devices.drivers["jack"].devices.clear();
@@ -379,6 +400,112 @@ TEST_F(HostFixture, AnUnreadableSettingsFileIsNeverOverwritten)
   Start(std::chrono::milliseconds(10));
   EXPECT_TRUE(host->AudioRunning());
   EXPECT_TRUE(std::filesystem::is_directory(settings));
+}
+
+std::vector<std::string> CallsFrom(CallLog& log, size_t first, const std::string& skipPrefix)
+{
+  std::vector<std::string> calls;
+  const auto all = log.Calls();
+  for (size_t i = first; i < all.size(); ++i)
+    if (all[i].rfind(skipPrefix, 0) != 0) calls.push_back(all[i]);
+  return calls;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+  std::string text;
+  for (const auto& line : lines)
+    text += line + "\n";
+  return text;
+}
+
+size_t CountLines(const std::string& text, const std::string& needle)
+{
+  size_t count = 0;
+  for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1))
+    ++count;
+  return count;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done())
+  {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried)
+{
+  struct Case
+  {
+    std::string midiServer;
+    std::vector<std::string> release; // the calls at the loss, without the probes
+    std::vector<std::string> reopen;  // the calls once the server answers again
+  };
+  const std::vector<std::string> audio = {"audio:driver jack", "audio:open jack 0 ch2 48000 512",
+                                          "plugin:setup 48000 64", "audio:start"};
+  const std::vector<std::string> closeAudio = {"audio:abort", "audio:close", "audio:delete"};
+  // Every client of the lost server goes at once, the MIDI ports on it too; they come back before the stream.
+  std::vector<std::string> closeAll = closeAudio;
+  closeAll.insert(closeAll.end(),
+                  {"midi-in:cancel", "midi-in:close", "midi-in:delete", "midi-out:close", "midi-out:delete"});
+  std::vector<std::string> reopenAll = {"midi-in:create", "midi-in:open 'keys' as Product", "midi-in:handler",
+                                        "midi-out:create", "midi-out:open 'synth' as Product"};
+  reopenAll.insert(reopenAll.end(), audio.begin(), audio.end());
+  const Case cases[] = {{"jack", closeAll, reopenAll}, {"", closeAudio, audio}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE("MIDI on server '" + c.midiServer + "'");
+    devices.drivers["jack"].threaded = true;
+    devices.midiServer = c.midiServer;
+    devices.midiSources = {"keys"};
+    devices.midiDestinations = {"synth"};
+    devices.serverUp = true;
+    WriteAll(settings, "[audio]\ndriver=jack\n[midi]\nin=keys\nout=synth\n");
+    log.Clear();
+    Start(std::chrono::milliseconds(1000), std::chrono::milliseconds(5));
+    ASSERT_TRUE(host->AudioRunning());
+    ASSERT_TRUE(
+        WaitUntil([&] { return devices.lastHistory->Buffers().size() >= 2; }, std::chrono::seconds(5)));
+
+    testing::internal::CaptureStderr();
+    const size_t lossAt = log.Calls().size();
+    devices.serverUp = false;
+    devices.lastDriver->Lose();
+    ASSERT_TRUE(WaitUntil([&] { return CountLines(Join(log.Calls()), "audio:probe jack") >= 5; },
+                          std::chrono::seconds(5)));
+    EXPECT_FALSE(host->AudioRunning());
+    EXPECT_THAT(CallsFrom(log, lossAt, "audio:probe"), ElementsAreArray(c.release))
+        << "nothing reopened while the server is away";
+    const size_t returnAt = log.Calls().size();
+
+    devices.serverUp = true;
+    ASSERT_TRUE(WaitUntil([&] { return CountLines(Join(log.Calls()), "audio:start") >= 2; },
+                          std::chrono::seconds(5)));
+    EXPECT_TRUE(host->AudioRunning());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(err, "went away"), 1u) << err;
+    EXPECT_EQ(CountLines(err, "is back"), 1u) << err;
+    EXPECT_THAT(CallsFrom(log, returnAt, "audio:probe"), ElementsAreArray(c.reopen));
+
+    // The new stream plays, and notes arrive through the (re)opened input.
+    ASSERT_TRUE(
+        WaitUntil([&] { return devices.lastHistory->Buffers().size() >= 2; }, std::chrono::seconds(5)));
+    audioLog.Clear();
+    devices.lastMidiIn->Send({0x90, 60, 100});
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+          const auto calls = audioLog.Calls();
+          return std::find(calls.begin(), calls.end(), "midi 90 60 100") != calls.end();
+        },
+        std::chrono::seconds(5)));
+    host.reset();
+  }
 }
 
 TEST(AppDeviceNames, FindsPortsByExactNameFirstThenByPrefix)
