@@ -484,12 +484,7 @@ TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried
     const size_t returnAt = log.Calls().size();
 
     devices.serverUp = true;
-    ASSERT_TRUE(WaitUntil([&] { return CountLines(Join(log.Calls()), "audio:start") >= 2; },
-                          std::chrono::seconds(5)));
-    EXPECT_TRUE(host->AudioRunning());
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(CountLines(err, "went away"), 1u) << err;
-    EXPECT_EQ(CountLines(err, "is back"), 1u) << err;
+    ASSERT_TRUE(WaitUntil([&] { return host->AudioRunning(); }, std::chrono::seconds(5)));
     EXPECT_THAT(CallsFrom(log, returnAt, "audio:probe"), ElementsAreArray(c.reopen));
 
     // The new stream plays, and notes arrive through the (re)opened input.
@@ -504,6 +499,10 @@ TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried
           return std::find(calls.begin(), calls.end(), "midi 90 60 100") != calls.end();
         },
         std::chrono::seconds(5)));
+    host.reset(); // the watcher has written all it had to say
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(err, "went away"), 1u) << err;
+    EXPECT_EQ(CountLines(err, "is back"), 1u) << err;
     host.reset();
   }
 }
