@@ -137,8 +137,8 @@ void IPlugAPPHost::ChooseDriver()
       mDriverName = mSettings.driver;
       return;
     }
-    std::cerr << mOptions.productName << ": audio driver \"" << mSettings.driver << "\": " << error
-              << "; choosing one" << std::endl;
+    std::cerr << mOptions.productName << ": [audio] driver=" << mSettings.driver << ": " << error
+              << "; choosing one automatically" << std::endl;
   }
   // JACK when a server answers, else PulseAudio, else ALSA: a driver answers when it lists output devices.
   for (const char* name : kAutoDrivers)
@@ -218,8 +218,9 @@ void IPlugAPPHost::OpenAudio(bool reconnecting)
     }
     if (!mSettings.device.empty() && !reconnecting)
     {
-      std::cerr << mOptions.productName << ": audio device \"" << mSettings.device << "\" not found; using \""
-                << device->name << "\"" << std::endl;
+      std::cerr << mOptions.productName << ": [audio] device=" << mSettings.device
+                << ": no such output device on " << mDriverName << "; using \"" << device->name
+                << "\" and writing it to the settings" << std::endl;
       mSettings.device = device->name;
       mRewriteSettings = true;
     }

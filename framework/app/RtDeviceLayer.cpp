@@ -39,15 +39,34 @@ bool IsCompiled(RtAudio::Api api)
 // stream errors for the whole process serves. A count rather than a flag: a driver only looks at the errors
 // since it started its own stream.
 std::atomic<unsigned> sStreamErrors{0};
-// An error while opening or starting a stream is reported on the calling thread, inside the RtAudio call.
+// An error while opening or starting a stream is reported on the calling thread, inside the RtAudio call, and
+// its text is kept for the caller; on any other thread (the audio thread among them) the callback only
+// counts.
+thread_local bool tKeepErrorText = false;
 thread_local std::string tLastError;
 
 void OnRtAudioError(RtAudioError::Type type, const std::string& text)
 {
   if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
-  tLastError = text;
+  if (tKeepErrorText)
+  {
+    tLastError = text;
+    return;
+  }
   sStreamErrors.fetch_add(1, std::memory_order_release);
 }
+
+// Keeps the error texts of the RtAudio calls made while it lives.
+class ErrorTextScope
+{
+public:
+  ErrorTextScope()
+  {
+    tLastError.clear();
+    tKeepErrorText = true;
+  }
+  ~ErrorTextScope() { tKeepErrorText = false; }
+};
 
 void QuietJack(const char*) {}
 void JackToStderr(const char* text)
@@ -122,7 +141,7 @@ public:
     options.flags = RTAUDIO_NONINTERLEAVED;
     options.streamName = mClientName;
     unsigned frames = bufferFrames;
-    tLastError.clear();
+    ErrorTextScope keepText;
     try
     {
       mAudio.openStream(&out, nullptr, RTAUDIO_FLOAT64, sampleRate, &frames, &RtAudioDriver::Callback, this,
@@ -145,7 +164,7 @@ public:
 
   bool StartStream(std::string& error) override
   {
-    tLastError.clear();
+    ErrorTextScope keepText;
     const unsigned errorsBefore = sStreamErrors.load(std::memory_order_acquire);
     try
     {
