@@ -97,7 +97,8 @@ bool IPlugAPPHost::Init()
     if (!mSettingsFile.Save(*mOptions.settingsPath, error))
       std::cerr << mOptions.productName << ": cannot save the settings: " << error << std::endl;
   }
-  if (mStreamRunning) mWatcher = std::thread(&IPlugAPPHost::WatchDevices, this);
+  // Started even without a stream, so that one opened later (a restart from the preferences) is watched too.
+  mWatcher = std::thread(&IPlugAPPHost::WatchDevices, this);
   return true;
 }
 
