@@ -12,27 +12,15 @@ checker="$2"
 work="$3"
 rate=48000
 period=512
-# 1.5 s, 2 s and 2.5 s after the sequencer starts: time for the program to find and connect it first.
-notes=(72000 96000 120000)
+# 2.5 s, 3 s and 3.5 s after the sequencer starts: time for the program to find and connect it first.
+notes=(120000 144000 168000)
 loop=960000
-record_seconds=5
+record_seconds=6
 
 source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
 
 start_jack "$rate" "$period" || fail "the JACK server did not start"
-jack_midiseq vqsource "$loop" $(( loop - 4800 )) 60 2400 >"$work/source.log" 2>&1 &
-source_pid=$!
-pids+=("$source_pid")
-wait_for 5 port_exists "vqsource:out" || fail "the named source's port did not appear"
-mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
-printf '[audio]\ndriver=jack\n[midi]\nin=vqsource:out\n' >"$XDG_DATA_HOME/VellacornQuillon/settings.ini"
-
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-source_connected() { jack_lsp -c | grep -A3 -xF 'vqsource:out' | grep -q ':VellacornQuillon$'; }
-wait_for 15 port_exists "VellacornQuillon:outport 1" || fail "the program's audio ports did not appear"
-wait_for 5 source_connected || fail "the program did not connect its MIDI input to the named source"
+start_app_on_named_source
 
 # The server dies without a word to its clients.
 kill -KILL "$jack_pid"
@@ -51,19 +39,11 @@ back_ms=$(( ($(date +%s%N) - back_start) / 1000000 ))
 echo "the program was back on the new server after $back_ms ms"
 [ "$back_ms" -le 5000 ] || fail "the program took $back_ms ms to come back (at most 5000)"
 
-jack_rec -f "$work/rec.wav" -d "$record_seconds" -b 32 "VellacornQuillon:outport 0" "VellacornQuillon:outport 1" \
-  >"$work/jack_rec.log" 2>&1 &
-rec_pid=$!
-pids+=("$rec_pid")
-wait_for 10 bash -c "jack_lsp -c | grep -A3 -xF 'VellacornQuillon:outport 1' | grep -q jackrec" ||
-  fail "jack_rec did not connect"
+start_recording
 
 # The source named in the settings comes back only now, and brings the notes.
-seq_args=()
-for frame in "${notes[@]}"; do seq_args+=("$frame" 60 2400); done
-jack_midiseq vqsource "$loop" "${seq_args[@]}" >"$work/seq.log" 2>&1 &
-pids+=($!)
-wait_for 1 source_connected || fail "the program did not connect the named source once it came back"
+start_notes vqsource
+wait_for 2 source_connected || fail "the program did not connect the named source once it came back"
 
 wait_exit "$rec_pid" 20 || fail "jack_rec did not finish"
 [ "$exit_status" -eq 0 ] || fail "jack_rec exited with $exit_status"
@@ -77,6 +57,5 @@ log="$work/app.log"
 [ "$(grep -c "is back" "$log")" -eq 1 ] || fail "the return was not reported exactly once"
 ! grep -q "Cannot connect to server" "$log" || fail "the program repeated libjack's complaints while waiting"
 
-note_list=$(IFS=,; echo "${notes[*]}")
-"$checker" "$work/rec.wav" "$note_list" $(( 4 * period )) || fail "the recording does not match the notes"
+check_recording
 echo "server-return: OK"
