@@ -235,7 +235,8 @@ void IPlugAPPHost::OpenAudio(bool reconnecting)
   if (!mAudio->OpenStream(device->id, channels, rate, frames, *this, error))
   {
     // The program runs on without audio, as without a device; the reason goes to standard error only.
-    std::cerr << mOptions.productName << ": cannot open the audio stream: " << error << std::endl;
+    if (!reconnecting)
+      std::cerr << mOptions.productName << ": cannot open the audio stream: " << error << std::endl;
     return;
   }
   mStreamOpen = true;
@@ -244,7 +245,8 @@ void IPlugAPPHost::OpenAudio(bool reconnecting)
   mPlugin->SetProcessingSetup(mSampleRate, kAppSliceFrames);
   if (!mAudio->StartStream(error))
   {
-    std::cerr << mOptions.productName << ": cannot start the audio stream: " << error << std::endl;
+    if (!reconnecting)
+      std::cerr << mOptions.productName << ": cannot start the audio stream: " << error << std::endl;
     return;
   }
   mStreamRunning = true;
@@ -338,19 +340,22 @@ void IPlugAPPHost::ReleaseServer()
 
 bool IPlugAPPHost::Reconnect()
 {
-  if (mReopenMidiIn) OpenMidiInput();
-  if (mReopenMidiOut) OpenMidiOutput();
   std::string error;
   mAudio = mDevices.OpenDriver(mDriverName, mOptions.productName, error);
   OpenAudio(true);
-  if (mStreamRunning)
+  if (!mStreamRunning)
   {
-    mReopenMidiIn = mReopenMidiOut = false;
-    return true;
+    // Not yet: the server may still be starting. The next round tries again, quietly, from a clean slate.
+    CloseAudio();
+    mAudio.reset();
+    return false;
   }
-  // Not yet: the server may still be starting. The next round tries again, quietly, from a clean slate.
-  ReleaseServer();
-  return false;
+  // The ports follow the stream, so that a server that answers but cannot play yet does not have them made
+  // and unmade at every round.
+  if (mReopenMidiIn) OpenMidiInput();
+  if (mReopenMidiOut) OpenMidiOutput();
+  mReopenMidiIn = mReopenMidiOut = false;
+  return true;
 }
 
 void IPlugAPPHost::StopWatcher()

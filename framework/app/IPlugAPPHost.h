@@ -80,7 +80,8 @@ private:
   void OpenMidi();
   void OpenMidiInput();
   void OpenMidiOutput();
-  // `reconnecting`: on the watcher's thread, where no message box is shown and the settings stay as they are.
+  // `reconnecting`: on the watcher's thread, which tries again and again: no message box, no complaint on
+  // standard error, and the settings stay as they are.
   void OpenAudio(bool reconnecting = false);
   void CloseAudio();
   void WaitForLastBuffer();

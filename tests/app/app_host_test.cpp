@@ -449,13 +449,13 @@ TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried
   const std::vector<std::string> audio = {"audio:driver jack", "audio:open jack 0 ch2 48000 512",
                                           "plugin:setup 48000 64", "audio:start"};
   const std::vector<std::string> closeAudio = {"audio:abort", "audio:close", "audio:delete"};
-  // Every client of the lost server goes at once, the MIDI ports on it too; they come back before the stream.
+  // Every client of the lost server goes at once, the MIDI ports on it too; they come back after the stream.
   std::vector<std::string> closeAll = closeAudio;
   closeAll.insert(closeAll.end(),
                   {"midi-in:cancel", "midi-in:close", "midi-in:delete", "midi-out:close", "midi-out:delete"});
-  std::vector<std::string> reopenAll = {"midi-in:create", "midi-in:open 'keys' as Product", "midi-in:handler",
-                                        "midi-out:create", "midi-out:open 'synth' as Product"};
-  reopenAll.insert(reopenAll.end(), audio.begin(), audio.end());
+  std::vector<std::string> reopenAll = audio;
+  reopenAll.insert(reopenAll.end(), {"midi-in:create", "midi-in:open 'keys' as Product", "midi-in:handler",
+                                     "midi-out:create", "midi-out:open 'synth' as Product"});
   const Case cases[] = {{"jack", closeAll, reopenAll}, {"", closeAudio, audio}};
   for (const Case& c : cases)
   {
@@ -484,7 +484,10 @@ TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried
     const size_t returnAt = log.Calls().size();
 
     devices.serverUp = true;
-    ASSERT_TRUE(WaitUntil([&] { return host->AudioRunning(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        { return host->AudioRunning() && CallsFrom(log, returnAt, "audio:probe").size() >= c.reopen.size(); },
+        std::chrono::seconds(5)));
     EXPECT_THAT(CallsFrom(log, returnAt, "audio:probe"), ElementsAreArray(c.reopen));
 
     // The new stream plays, and notes arrive through the (re)opened input.

@@ -24,7 +24,7 @@ lock="$XDG_RUNTIME_DIR/VellacornQuillon.lock"
 start_jack "$rate" "$period" || fail "the JACK server did not start"
 
 start_app_on_named_source
-midi_port=$(jack_lsp 2>/dev/null | grep -m1 ':VellacornQuillon$')
+midi_port=$(lsp | grep -m1 ':VellacornQuillon$')
 [ -e "$lock" ] || fail "no lock file while the program runs"
 
 start_recording

@@ -39,15 +39,14 @@ fail() {
   exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls every 50 ms until the command succeeds.
+# wait_for SECONDS COMMAND...: polls every 50 ms until the command succeeds, for at most SECONDS.
 wait_for() {
-  local tries=$(( $1 * 20 ))
+  local deadline=$(( $(date +%s%N) + $1 * 1000000000 ))
   shift
-  for _ in $(seq "$tries"); do
-    "$@" >/dev/null 2>&1 && return 0
+  until "$@" >/dev/null 2>&1; do
+    [ "$(date +%s%N)" -lt "$deadline" ] || return 1
     sleep 0.05
   done
-  return 1
 }
 
 # wait_exit PID SECONDS: waits for a child to end and sets exit_status, or fails after SECONDS.
@@ -72,7 +71,9 @@ forget() { # drops a PID that has ended from the clean-up list
   pids=("${keep[@]}")
 }
 
-port_exists() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
+# libjack can leave a client hanging when many connect at once to a loaded server: every query has a limit.
+lsp() { timeout 5 jack_lsp "$@" 2>/dev/null; }
+port_exists() { lsp | grep -qxF "$1"; }
 
 start_jack() {
   jackd --no-realtime --sync -t 5000 -d dummy -r "$1" -p "$2" >>"$work/jackd.log" 2>&1 &
@@ -82,7 +83,7 @@ start_jack() {
 
 # A silent source that exists before the program starts, so the settings file can name it; then the program,
 # which must connect its MIDI input port to that source by itself. Sets source_pid and app_pid.
-source_connected() { jack_lsp -c | grep -A3 -xF 'vqsource:out' | grep -q ':VellacornQuillon$'; }
+source_connected() { lsp -c | grep -A3 -xF 'vqsource:out' | grep -q ':VellacornQuillon$'; }
 start_app_on_named_source() {
   jack_midiseq vqsource "$loop" $(( loop - 4800 )) 60 2400 >"$work/source.log" 2>&1 &
   source_pid=$!
@@ -103,7 +104,7 @@ start_recording() {
     >"$work/jack_rec.log" 2>&1 &
   rec_pid=$!
   pids+=("$rec_pid")
-  wait_for 10 bash -c "jack_lsp -c | grep -A3 -xF 'VellacornQuillon:outport 1' | grep -q jackrec" ||
+  wait_for 10 bash -c "timeout 5 jack_lsp -c | grep -A3 -xF 'VellacornQuillon:outport 1' | grep -q jackrec" ||
     fail "jack_rec did not connect"
 }
 
