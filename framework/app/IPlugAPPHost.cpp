@@ -105,6 +105,7 @@ bool IPlugAPPHost::Init()
 void IPlugAPPHost::LoadSettings()
 {
   if (!mOptions.settingsPath) return;
+  const std::string path = mOptions.settingsPath->string();
   switch (mSettingsFile.Load(*mOptions.settingsPath))
   {
   case SettingsFile::LoadResult::kLoaded:
@@ -115,16 +116,15 @@ void IPlugAPPHost::LoadSettings()
     break;
   case SettingsFile::LoadResult::kUnreadable:
     // Never overwrite a file we could not read: it may hold what the user wants back.
-    std::cerr << mOptions.productName << ": cannot read " << mOptions.settingsPath->string()
-              << "; using the default settings" << std::endl;
+    std::cerr << mOptions.productName << ": cannot read " << path << "; using the default settings"
+              << std::endl;
     mOptions.settingsPath.reset();
     break;
   }
   std::vector<std::string> warnings;
   mSettings = mSettingsFile.Values(&warnings);
   for (const std::string& warning : warnings)
-    std::cerr << mOptions.productName << ": " << mOptions.settingsPath->string() << ": " << warning
-              << std::endl;
+    std::cerr << mOptions.productName << ": " << path << ": " << warning << std::endl;
 }
 
 void IPlugAPPHost::ChooseDriver()

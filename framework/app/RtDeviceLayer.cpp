@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <unistd.h>
 
 namespace iplug
@@ -69,10 +68,6 @@ public:
 };
 
 void QuietJack(const char*) {}
-void JackToStderr(const char* text)
-{
-  std::fprintf(stderr, "%s\n", text);
-}
 
 // Asks for a JACK server without starting one and without libjack's complaints when there is none; they would
 // otherwise come at every try while a server is away.
@@ -83,8 +78,9 @@ bool JackServerAnswers()
   jack_status_t status{};
   jack_client_t* client = jack_client_open("probe", JackNoStartServer, &status);
   if (client) jack_client_close(client);
-  jack_set_error_function(&JackToStderr);
-  jack_set_info_function(&JackToStderr);
+  // Null brings back libjack's own printing.
+  jack_set_error_function(nullptr);
+  jack_set_info_function(nullptr);
   return client != nullptr;
 }
 
