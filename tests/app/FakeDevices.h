@@ -203,13 +203,19 @@ private:
 class FakeMidiInput final : public iplug::MidiInput
 {
 public:
-  FakeMidiInput(std::vector<std::string> sources, std::string server, CallLog& log)
-      : mSources(std::move(sources)), mServer(std::move(server)), mLog(log)
+  // `sources` may change while the port lives (a source appearing), under `sourcesMutex`.
+  FakeMidiInput(const std::vector<std::string>& sources, std::mutex& sourcesMutex, std::string server,
+                CallLog& log)
+      : mSources(sources), mSourcesMutex(sourcesMutex), mServer(std::move(server)), mLog(log)
   {
   }
   std::string Server() const override { return mServer; }
   ~FakeMidiInput() override { mLog.Add("midi-in:delete"); }
-  std::vector<std::string> Sources() override { return mSources; }
+  std::vector<std::string> Sources() override
+  {
+    std::lock_guard<std::mutex> lock(mSourcesMutex);
+    return mSources;
+  }
   bool Open(const std::string& source, const std::string& portName, std::string&) override
   {
     mLog.Add("midi-in:open '" + source + "' as " + portName);
@@ -234,7 +240,8 @@ public:
   }
 
 private:
-  std::vector<std::string> mSources;
+  const std::vector<std::string>& mSources;
+  std::mutex& mSourcesMutex;
   std::string mServer;
   CallLog& mLog;
   iplug::MidiInputHandler mHandler = nullptr;
@@ -273,7 +280,8 @@ public:
   explicit FakeDeviceLayer(CallLog& log) : mLog(log) {}
 
   std::map<std::string, FakeDriverSetup> drivers; // by settings name
-  std::vector<std::string> midiSources;
+  std::vector<std::string> midiSources;           // changed under sourcesMutex once a host runs
+  std::mutex sourcesMutex;
   std::vector<std::string> midiDestinations;
   FakeAudioDriver* lastDriver = nullptr; // valid until the host deletes it
   std::shared_ptr<BufferHistory> lastHistory;
@@ -311,7 +319,7 @@ public:
   std::unique_ptr<iplug::MidiInput> CreateMidiInput(const std::string&, std::string&) override
   {
     mLog.Add("midi-in:create");
-    auto in = std::make_unique<FakeMidiInput>(midiSources, midiServer, mLog);
+    auto in = std::make_unique<FakeMidiInput>(midiSources, sourcesMutex, midiServer, mLog);
     lastMidiIn = in.get();
     return in;
   }

@@ -510,6 +510,33 @@ TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried
   }
 }
 
+TEST_F(HostFixture, ANamedMidiSourceThatAppearsLaterIsConnectedWithoutTouchingTheAudio)
+{
+  devices.drivers["jack"].threaded = true;
+  WriteAll(settings, "[audio]\ndriver=jack\n[midi]\nin=late keys\n");
+  Start(std::chrono::milliseconds(1000), std::chrono::milliseconds(5));
+  const size_t startedAt = log.Calls().size();
+  EXPECT_THAT(log.Calls(), testing::Contains("midi-in:open 'late keys' as Product"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(log.Calls().size(), startedAt) << "nothing happens while the source is absent";
+
+  {
+    std::lock_guard<std::mutex> lock(devices.sourcesMutex);
+    devices.midiSources = {"other", "late keys:port 1 20:0"};
+  }
+  const std::vector<std::string> reconnect = {"midi-in:cancel",
+                                              "midi-in:close",
+                                              "midi-in:delete",
+                                              "midi-in:create",
+                                              "midi-in:open 'late keys' as Product",
+                                              "midi-in:handler"};
+  ASSERT_TRUE(
+      WaitUntil([&] { return log.Calls().size() >= startedAt + reconnect.size(); }, std::chrono::seconds(5)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_THAT(CallsFrom(log, startedAt, "audio:probe"), ElementsAreArray(reconnect)) << "once, and only MIDI";
+  EXPECT_TRUE(host->AudioRunning());
+}
+
 TEST(AppDeviceNames, FindsPortsByExactNameFirstThenByPrefix)
 {
   const std::vector<std::string> ports = {"Midi Through:Midi Through Port-0 14:0", "Keys:Keys MIDI 1 20:0",
