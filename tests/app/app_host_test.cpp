@@ -568,7 +568,7 @@ TEST_F(HostFixture, RestartsFromThePreferencesBesideTheWatcherAreNeverTakenForAL
       });
   while (!done.load())
   {
-    EXPECT_FALSE(host->DriverName().empty());
+    EXPECT_FALSE(host->DriverName().empty()) << "a restart half done is never seen";
     EXPECT_EQ(host->Settings().midiIn, "keys");
     EXPECT_THAT(host->MidiSources(), ElementsAre("keys"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
