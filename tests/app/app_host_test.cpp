@@ -438,6 +438,22 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   return true;
 }
 
+// Once the stream plays, a note sent from the last MIDI input made reaches the plug-in.
+bool NoteArrivesThroughLastInput(FakeDeviceLayer& devices, CallLog& audioLog)
+{
+  if (!WaitUntil([&] { return devices.lastHistory->Buffers().size() >= 2; }, std::chrono::seconds(5)))
+    return false;
+  audioLog.Clear();
+  devices.lastMidiIn->Send({0x90, 60, 100});
+  return WaitUntil(
+      [&]
+      {
+        const auto heard = audioLog.Calls();
+        return std::find(heard.begin(), heard.end(), "midi 90 60 100") != heard.end();
+      },
+      std::chrono::seconds(5));
+}
+
 TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried)
 {
   struct Case
@@ -491,17 +507,7 @@ TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried
     EXPECT_THAT(CallsFrom(log, returnAt, "audio:probe"), ElementsAreArray(c.reopen));
 
     // The new stream plays, and notes arrive through the (re)opened input.
-    ASSERT_TRUE(
-        WaitUntil([&] { return devices.lastHistory->Buffers().size() >= 2; }, std::chrono::seconds(5)));
-    audioLog.Clear();
-    devices.lastMidiIn->Send({0x90, 60, 100});
-    EXPECT_TRUE(WaitUntil(
-        [&]
-        {
-          const auto calls = audioLog.Calls();
-          return std::find(calls.begin(), calls.end(), "midi 90 60 100") != calls.end();
-        },
-        std::chrono::seconds(5)));
+    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
     host.reset(); // the watcher has written all it had to say
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountLines(err, "went away"), 1u) << err;
@@ -640,17 +646,7 @@ TEST_F(HostFixture, AChoiceWhileTheServerIsLostRestartsOrLeavesTheWatcherWaiting
     EXPECT_EQ(host->DriverName(), c.driver);
 
     // The MIDI port the lost server carried is back and delivers.
-    ASSERT_TRUE(
-        WaitUntil([&] { return devices.lastHistory->Buffers().size() >= 2; }, std::chrono::seconds(5)));
-    audioLog.Clear();
-    devices.lastMidiIn->Send({0x90, 60, 100});
-    EXPECT_TRUE(WaitUntil(
-        [&]
-        {
-          const auto heard = audioLog.Calls();
-          return std::find(heard.begin(), heard.end(), "midi 90 60 100") != heard.end();
-        },
-        std::chrono::seconds(5)));
+    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
     host.reset();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountLines(err, "went away"), 1u) << err;
