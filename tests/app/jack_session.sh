@@ -1,6 +1,7 @@
-# Shared by the end-to-end scripts (sourced, with $work set): a private JACK server name, private data and
-# runtime folders, the clean-up that ends every process started here by its PID, and small waiting helpers.
-# The play helpers expect $app, $checker, $loop, $period, $record_seconds and the notes array.
+# Shared by the scripts that run the program on a JACK dummy server (sourced, with $work set): a private
+# JACK server name, private data and runtime folders, the clean-up that ends every process started here by
+# its PID, and small waiting helpers. The play helpers expect $app, $checker, $loop, $period, $record_seconds
+# and the notes array.
 
 rm -rf "$work"
 mkdir -p "$work/data" "$work/runtime"
@@ -36,6 +37,7 @@ fail() {
     echo "---- $log"
     grep -v '^ALSA lib' "$log" | tail -n 30
   done
+  [ -f "${settings:-}" ] && { echo "---- $settings"; cat "$settings"; }
   exit 1
 }
 
