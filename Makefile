@@ -1,22 +1,29 @@
-# Quick start:  make run   (install what is missing, build, start the standalone instrument)
-#               make test  (install what is missing, build, run every test)
+# Quick start:  make run   (install what building and running need, build only the program, start it)
+#               make test  (install everything else too, build everything, run every test)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test setup configure build test-sanitize test-threads clean
+.PHONY: run test setup setup-run configure build test-sanitize test-threads clean
 
-run: setup build
+# A new build folder is configured without the tests and benchmarks, whose libraries the run set lacks; an
+# existing one keeps its choice.
+run: setup-run
+	cmake -S . -B $(BUILD) -G Ninja $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DVQ_BUILD_TESTS=OFF) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target VellacornQuillon-app
 	./tools/run-app.sh $(BUILD)
 
 test: setup build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 setup:
-	./tools/setup.sh
+	./tools/setup.sh test
+
+setup-run:
+	./tools/setup.sh run
 
 configure:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DVQ_BUILD_TESTS=ON $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

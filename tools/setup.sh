@@ -1,23 +1,36 @@
 #!/usr/bin/env bash
-# Installs every Debian package (and the editor font) the project needs to build, run and test.
-# Idempotent: when everything is present it installs nothing.
+# Installs the Debian packages (and the editor font) the project needs: `setup.sh run` only what building and
+# running the standalone program need; `setup.sh test` (the default) everything, for the tests, benchmarks and
+# tools as well. Idempotent: when everything is present it installs nothing.
 set -euo pipefail
 
+set_name="${1:-test}"
+case "$set_name" in
+  run | test) ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
+
 packages=(
-  # toolchain and tests
-  build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # toolchain
+  build-essential cmake ninja-build pkg-config
   # standalone host: audio and MIDI
   librtaudio-dev librtmidi-dev libasound2-dev libjack-jackd2-dev libpulse-dev
   # editor toolkit
   libcairo2-dev librsvg2-dev libfreetype-dev libfontconfig-dev libx11-dev libstb-dev
-  # window tests and end-to-end audio tests
-  xvfb xdotool x11-utils jackd2 jack-capture
-  # real VST3 host for the module tests
-  ardour
   # the font package is fetched with npm
   nodejs npm
 )
+if [ "$set_name" = test ]; then
+  packages+=(
+    git
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # window tests, end-to-end audio tests, the install check
+    xvfb xdotool x11-utils jackd2 jack-capture desktop-file-utils
+    # real VST3 host for the module tests
+    ardour
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -155,16 +155,63 @@ void SettingsFile::Set(std::string_view section, std::string_view key, std::stri
   mLines.push_back(std::move(line));
 }
 
-AppSettings SettingsFile::Values() const
+AppSettings SettingsFile::Values(std::vector<std::string>* warnings) const
 {
   AppSettings s;
-  const std::string driver = Lower(Get(kAudio, "driver").value_or(""));
-  if (driver == "jack" || driver == "pulse" || driver == "alsa") s.driver = driver;
+  // Only the line that counts (the last of equal keys) is judged, so each mistake is named once.
+  auto warn = [&](std::string_view section, std::string_view key, const std::string& value,
+                  const std::string& instead)
+  {
+    if (warnings)
+      warnings->push_back("[" + std::string(section) + "] " + std::string(key) + "=" + value + ": " +
+                          instead);
+  };
+
+  const std::optional<std::string> driver = Get(kAudio, "driver");
+  const std::string driverName = Lower(driver.value_or(""));
+  if (driverName == "jack" || driverName == "pulse" || driverName == "alsa")
+    s.driver = driverName;
+  else if (!driverName.empty())
+    warn(kAudio, "driver", *driver, "not a driver (jack, pulse or alsa); choosing one automatically");
   s.device = Get(kAudio, "device").value_or("");
-  s.sampleRate = ParseInt(Get(kAudio, "samplerate"), 8000, 768000).value_or(AppSettings::kDefaultSampleRate);
-  s.bufferSize = ParseInt(Get(kAudio, "buffersize"), 16, 8192).value_or(AppSettings::kDefaultBufferSize);
+
+  auto readInt = [&](std::string_view key, int lo, int hi, int fallback)
+  {
+    const std::optional<std::string> text = Get(kAudio, key);
+    if (!text || text->empty()) return fallback;
+    if (auto value = ParseInt(text, lo, hi)) return *value;
+    warn(kAudio, key, *text,
+         "not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + "; using " +
+             std::to_string(fallback));
+    return fallback;
+  };
+  s.sampleRate = readInt("samplerate", 8000, 768000, AppSettings::kDefaultSampleRate);
+  s.bufferSize = readInt("buffersize", 16, 8192, AppSettings::kDefaultBufferSize);
   s.midiIn = Get(kMidi, "in").value_or("");
   s.midiOut = Get(kMidi, "out").value_or("");
+
+  if (!warnings) return s;
+  static constexpr std::string_view kKnown[][2] = {{kAudio, "driver"},     {kAudio, "device"},
+                                                   {kAudio, "samplerate"}, {kAudio, "buffersize"},
+                                                   {kMidi, "in"},          {kMidi, "out"}};
+  for (size_t i = 0; i < mLines.size(); ++i)
+  {
+    const Line& line = mLines[i];
+    if (line.isHeader || !(SameName(line.section, kAudio) || SameName(line.section, kMidi))) continue;
+    const std::string section = Lower(line.section);
+    if (line.key.empty())
+    {
+      const std::string body = Trim(line.raw);
+      if (!body.empty() && body[0] != ';' && body[0] != '#')
+        warnings->push_back("[" + section + "] line " + std::to_string(i + 1) + " \"" + body +
+                            "\": not key=value; ignored (kept in the file)");
+      continue;
+    }
+    const bool known =
+        std::any_of(std::begin(kKnown), std::end(kKnown),
+                    [&](const auto& k) { return SameName(k[0], section) && SameName(k[1], line.key); });
+    if (!known) warn(section, line.key, line.value, "unknown key; ignored (kept in the file)");
+  }
   return s;
 }
 

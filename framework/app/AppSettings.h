@@ -48,8 +48,10 @@ public:
   // Sets the value in place when the key exists, else adds it to the section (adding the section if needed).
   void Set(std::string_view section, std::string_view key, std::string_view value);
 
-  // The settings the file holds, with a default for every missing or unusable value.
-  AppSettings Values() const;
+  // The settings the file holds, with a default for every missing or unusable value. Each unusable value,
+  // unknown key or garbled line of the [audio] and [midi] sections adds one line to `warnings` naming the
+  // section, the key and the value and saying what is used instead.
+  AppSettings Values(std::vector<std::string>* warnings = nullptr) const;
   // Writes every field of `settings` that differs from what the file yields, or is absent from it.
   void Store(const AppSettings& settings);
 

@@ -3,6 +3,13 @@
 namespace iplug
 {
 
+bool DeviceLayer::DriverAnswers(const std::string& name)
+{
+  std::string error;
+  auto driver = OpenDriver(name, "probe", error);
+  return driver && !driver->OutputDevices().empty();
+}
+
 std::optional<size_t> FindPortByName(const std::vector<std::string>& names, const std::string& wanted)
 {
   if (wanted.empty()) return std::nullopt;

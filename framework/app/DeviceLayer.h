@@ -44,6 +44,9 @@ public:
                           AudioStreamCallback& callback, std::string& error) = 0;
   virtual bool StartStream(std::string& error) = 0;
   virtual bool IsStreamRunning() = 0;
+  // True once a started stream has ended without being asked to: its audio server went away or its device
+  // failed. [any-thread] Never blocks.
+  virtual bool StreamLost() { return false; }
   virtual void AbortStream() = 0;
   virtual void CloseStream() = 0;
 };
@@ -62,6 +65,8 @@ public:
   virtual void SetHandler(MidiInputHandler handler, void* userData) = 0;
   virtual void CancelHandler() = 0;
   virtual void Close() = 0;
+  // The audio driver whose server carries this port ("jack" for JACK MIDI), empty when it depends on none.
+  virtual std::string Server() const { return {}; }
 };
 
 // A MIDI output port connected to a named destination. [ui-thread]
@@ -72,6 +77,8 @@ public:
   virtual std::vector<std::string> Destinations() = 0;
   virtual bool Open(const std::string& destination, const std::string& portName, std::string& error) = 0;
   virtual void Close() = 0;
+  // As MidiInput::Server.
+  virtual std::string Server() const { return {}; }
 };
 
 // The factory of drivers and ports. [ui-thread]
@@ -85,6 +92,9 @@ public:
   // where the driver shows clients (JACK).
   virtual std::unique_ptr<AudioDriver> OpenDriver(const std::string& name, const std::string& clientName,
                                                   std::string& error) = 0;
+  // Whether the driver's server or devices answer now, asked without the libraries' complaints on standard
+  // error, so that it can be asked again and again while a server is away. [any-thread] May take a moment.
+  virtual bool DriverAnswers(const std::string& name);
   virtual std::unique_ptr<MidiInput> CreateMidiInput(const std::string& clientName, std::string& error) = 0;
   virtual std::unique_ptr<MidiOutput> CreateMidiOutput(const std::string& clientName, std::string& error) = 0;
 };

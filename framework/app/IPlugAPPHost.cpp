@@ -90,11 +90,13 @@ bool IPlugAPPHost::Init()
   mPlugin->AnnounceAllParams();
   mPlugin->SetProcessingActive(true);
   if (OpenAudio() == AudioResult::kNoDevice) mOptions.showMessage(kErrorTitle, kSoundcardText);
-  if (mRewriteSettings)
+  if (mRewriteSettings && mOptions.settingsPath)
   {
     std::string error;
     if (!SaveSettings(error)) std::cerr << mOptions.productName << ": " << error << std::endl;
   }
+  // Started even without a stream, so that one opened later (a restart from the preferences) is watched too.
+  mWatcher = std::thread(&IPlugAPPHost::WatchDevices, this);
   return true;
 }
 
@@ -115,6 +117,36 @@ bool IPlugAPPHost::SaveSettings(std::string& error)
   return true;
 }
 
+AppSettings IPlugAPPHost::Settings() const
+{
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  return mSettings;
+}
+
+std::string IPlugAPPHost::DriverName() const
+{
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  return mDriverName;
+}
+
+std::string IPlugAPPHost::DeviceName() const
+{
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  return mDeviceName;
+}
+
+std::vector<AudioDeviceInfo> IPlugAPPHost::ListedOutputDevices() const
+{
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  return mListedDevices;
+}
+
+std::string IPlugAPPHost::AudioError() const
+{
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  return mAudioError;
+}
+
 std::vector<std::string> IPlugAPPHost::AudioDrivers()
 {
   return mDevices.Drivers();
@@ -122,6 +154,7 @@ std::vector<std::string> IPlugAPPHost::AudioDrivers()
 
 std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& driver)
 {
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
   if (mAudio && driver == mDriverName) return mAudio->OutputDevices();
   std::string error;
   auto other = mDevices.OpenDriver(driver, mOptions.productName, error);
@@ -130,6 +163,7 @@ std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& dr
 
 std::vector<std::string> IPlugAPPHost::MidiSources()
 {
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
   if (mMidiIn) return mMidiIn->Sources();
   std::string error;
   auto in = mDevices.CreateMidiInput(mOptions.productName + " list", error);
@@ -138,6 +172,7 @@ std::vector<std::string> IPlugAPPHost::MidiSources()
 
 std::vector<std::string> IPlugAPPHost::MidiDestinations()
 {
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
   if (mMidiOut) return mMidiOut->Destinations();
   // Kept for the next listing: making a port is slow on JACK, and the window lists after every choice.
   std::string error;
@@ -147,17 +182,24 @@ std::vector<std::string> IPlugAPPHost::MidiDestinations()
 
 bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error)
 {
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
   if (!mPlugin || mShutDown)
   {
     error = "the program is shutting down";
     return false;
   }
+  const bool wasLost = mStreamLost;
+  const std::string lostDriver = mDriverName;
   StopAudio();
   // Work queued for the audio side runs here, in order, before anything of the old stream is let go.
   mPlugin->SetProcessingActive(false);
+  // A lost server has taken the driver and maybe MIDI ports with it: the restart makes them again.
   const bool driverChanged = !mAudio || settings.driver != mSettings.driver;
-  const bool midiChanged = settings.midiIn != mSettings.midiIn || settings.midiOut != mSettings.midiOut;
+  const bool midiChanged = settings.midiIn != mSettings.midiIn || settings.midiOut != mSettings.midiOut ||
+                           mReopenMidiIn || mReopenMidiOut;
   mSettings = settings;
+  mStreamLost = false;
+  mReopenMidiIn = mReopenMidiOut = false;
   if (midiChanged)
   {
     CloseMidi();
@@ -171,6 +213,15 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
   }
   mPlugin->SetProcessingActive(true);
   const bool running = OpenAudio() == AudioResult::kRunning;
+  if (wasLost && !running && mDriverName == lostDriver)
+  {
+    // The same server is still away: the watcher goes on waiting for it, and reconnects with these settings
+    // and the ports that could not be made without it.
+    mStreamLost = true;
+    ReleaseServer();
+    mReopenMidiIn = mReopenMidiIn || !mMidiIn;
+    mReopenMidiOut = mReopenMidiOut || (!mMidiOut && !mSettings.midiOut.empty());
+  }
   std::string saveError;
   const bool saved = SaveSettings(saveError);
   if (!running)
@@ -180,7 +231,7 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
   if (!saved) std::cerr << mOptions.productName << ": " << saveError << std::endl;
   if (running)
     std::cerr << mOptions.productName << ": now playing through " << mDriverName << " \"" << mDeviceName
-              << "\" at " << mSampleRate << " Hz, " << mBufferFrames << " frames" << std::endl;
+              << "\" at " << SampleRate() << " Hz, " << BufferFrames() << " frames" << std::endl;
   else
     std::cerr << mOptions.productName << ": now running without audio: " << mAudioError << std::endl;
   return running && saved;
@@ -189,6 +240,7 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
 void IPlugAPPHost::LoadSettings()
 {
   if (!mOptions.settingsPath) return;
+  const std::string path = mOptions.settingsPath->string();
   switch (mSettingsFile.Load(*mOptions.settingsPath))
   {
   case SettingsFile::LoadResult::kLoaded:
@@ -199,12 +251,15 @@ void IPlugAPPHost::LoadSettings()
     break;
   case SettingsFile::LoadResult::kUnreadable:
     // Never overwrite a file we could not read: it may hold what the user wants back.
-    std::cerr << mOptions.productName << ": cannot read " << mOptions.settingsPath->string()
-              << "; using the default settings" << std::endl;
+    std::cerr << mOptions.productName << ": cannot read " << path << "; using the default settings"
+              << std::endl;
     mOptions.settingsPath.reset();
     break;
   }
-  mSettings = mSettingsFile.Values();
+  std::vector<std::string> warnings;
+  mSettings = mSettingsFile.Values(&warnings);
+  for (const std::string& warning : warnings)
+    std::cerr << mOptions.productName << ": " << path << ": " << warning << std::endl;
 }
 
 void IPlugAPPHost::ChooseDriver()
@@ -218,8 +273,8 @@ void IPlugAPPHost::ChooseDriver()
       mDriverName = mSettings.driver;
       return;
     }
-    std::cerr << mOptions.productName << ": audio driver \"" << mSettings.driver << "\": " << error
-              << "; choosing one" << std::endl;
+    std::cerr << mOptions.productName << ": [audio] driver=" << mSettings.driver << ": " << error
+              << "; choosing one automatically" << std::endl;
   }
   // JACK when a server answers, else PulseAudio, else ALSA: a driver answers when it lists output devices.
   for (const char* name : kAutoDrivers)
@@ -238,27 +293,36 @@ void IPlugAPPHost::ChooseDriver()
 
 void IPlugAPPHost::OpenMidi()
 {
+  OpenMidiInput();
+  OpenMidiOutput();
+}
+
+void IPlugAPPHost::OpenMidiInput()
+{
   std::string error;
   mMidiIn = mDevices.CreateMidiInput(mOptions.productName + " MIDI", error);
-  if (mMidiIn)
+  if (!mMidiIn)
   {
-    const auto sources = mMidiIn->Sources();
-    if (!mSettings.midiIn.empty() &&
-        std::find(sources.begin(), sources.end(), mSettings.midiIn) == sources.end())
-      std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
-                << "\" not found; its port waits for a connection" << std::endl;
-    if (mMidiIn->Open(mSettings.midiIn, mOptions.productName, error))
-      mMidiIn->SetHandler(&IPlugAPPHost::MidiInputCallback, this);
-    else
-    {
-      std::cerr << mOptions.productName << ": cannot open the MIDI input: " << error << std::endl;
-      mMidiIn.reset();
-    }
-  }
-  else
     std::cerr << mOptions.productName << ": no MIDI input: " << error << std::endl;
+    return;
+  }
+  mMidiSourceMissing = !mSettings.midiIn.empty() && !FindPortByName(mMidiIn->Sources(), mSettings.midiIn);
+  if (mMidiSourceMissing)
+    std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
+              << "\" not found; its port waits for a connection, or for the source to appear" << std::endl;
+  if (mMidiIn->Open(mSettings.midiIn, mOptions.productName, error))
+    mMidiIn->SetHandler(&IPlugAPPHost::MidiInputCallback, this);
+  else
+  {
+    std::cerr << mOptions.productName << ": cannot open the MIDI input: " << error << std::endl;
+    mMidiIn.reset();
+  }
+}
 
+void IPlugAPPHost::OpenMidiOutput()
+{
   if (mSettings.midiOut.empty()) return;
+  std::string error;
   mMidiOut = mDevices.CreateMidiOutput(mOptions.productName + " MIDI Out", error);
   if (mMidiOut && !mMidiOut->Open(mSettings.midiOut, mOptions.productName, error)) mMidiOut.reset();
   if (!mMidiOut)
@@ -268,6 +332,7 @@ void IPlugAPPHost::OpenMidi()
 
 void IPlugAPPHost::CloseMidi()
 {
+  // Both ports stop taking and sending messages before either is deleted.
   if (mMidiIn)
   {
     mMidiIn->CancelHandler();
@@ -278,7 +343,22 @@ void IPlugAPPHost::CloseMidi()
   mMidiOut.reset();
 }
 
-IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio()
+void IPlugAPPHost::CloseMidiInput()
+{
+  if (!mMidiIn) return;
+  mMidiIn->CancelHandler();
+  mMidiIn->Close();
+  mMidiIn.reset();
+}
+
+void IPlugAPPHost::CloseMidiOutput()
+{
+  if (!mMidiOut) return;
+  mMidiOut->Close();
+  mMidiOut.reset();
+}
+
+IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
 {
   mDeviceName.clear();
   mListedDevices.clear();
@@ -300,10 +380,11 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio()
       mAudioError = "the driver \"" + mDriverName + "\" has no output device";
       return AudioResult::kNoDevice;
     }
-    if (!mSettings.device.empty())
+    if (!mSettings.device.empty() && !reconnecting)
     {
-      std::cerr << mOptions.productName << ": audio device \"" << mSettings.device << "\" not found; using \""
-                << device->name << "\"" << std::endl;
+      std::cerr << mOptions.productName << ": [audio] device=" << mSettings.device
+                << ": no such output device on " << mDriverName << "; using \"" << device->name
+                << "\" and writing it to the settings" << std::endl;
       mSettings.device = device->name;
       mRewriteSettings = true;
     }
@@ -318,42 +399,145 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio()
   {
     // The program runs on without audio, as without a device; the reason goes to standard error only.
     mAudioError = "cannot open the audio stream: " + error;
-    std::cerr << mOptions.productName << ": " << mAudioError << std::endl;
+    if (!reconnecting) std::cerr << mOptions.productName << ": " << mAudioError << std::endl;
     return AudioResult::kFailed;
   }
   mStreamOpen = true;
-  mSampleRate = rate;
-  mBufferFrames = static_cast<int>(frames);
-  mPlugin->SetProcessingSetup(mSampleRate, kAppSliceFrames);
+  mSampleRate.store(rate, std::memory_order_release);
+  mBufferFrames.store(static_cast<int>(frames), std::memory_order_release);
+  mPlugin->SetProcessingSetup(rate, kAppSliceFrames);
   if (!mAudio->StartStream(error))
   {
     mAudioError = "cannot start the audio stream: " + error;
-    std::cerr << mOptions.productName << ": " << mAudioError << std::endl;
+    if (!reconnecting) std::cerr << mOptions.productName << ": " << mAudioError << std::endl;
     return AudioResult::kFailed;
   }
-  mStreamRunning = true;
+  mStreamRunning.store(true, std::memory_order_release);
   mAudioError.clear();
   return AudioResult::kRunning;
 }
 
 void IPlugAPPHost::StopAudio()
 {
-  if (mAudio && mStreamRunning && mAudio->IsStreamRunning()) WaitForLastBuffer();
+  // A lost stream delivers no last buffer: waiting for it would only delay the restart or the exit.
+  if (mAudio && mStreamRunning && !mStreamLost && mAudio->IsStreamRunning()) WaitForLastBuffer();
   if (mAudio)
   {
     mAudio->AbortStream();
     mAudio->CloseStream();
   }
-  mStreamRunning = false;
+  mStreamRunning.store(false, std::memory_order_release);
   mStreamOpen = false;
   // The callback has stopped: a new stream starts with the flags down.
   mEnding.store(false, std::memory_order_release);
   mLastBufferDelivered.store(false, std::memory_order_release);
 }
 
+void IPlugAPPHost::WatchDevices()
+{
+  std::unique_lock<std::mutex> lock(mWatchMutex);
+  for (;;)
+  {
+    mWatchWake.wait_for(lock, mOptions.watchInterval, [this] { return mWatchStop; });
+    if (mWatchStop) return;
+    lock.unlock();
+    CheckLostStream();
+    lock.lock();
+  }
+}
+
+void IPlugAPPHost::CheckLostStream()
+{
+  std::unique_lock<std::mutex> devices(mDeviceMutex);
+  if (!mStreamLost)
+  {
+    ConnectMidiSourceOnceItAppears();
+    if (!mAudio || !mStreamOpen || !mAudio->StreamLost()) return;
+    mStreamLost = true;
+    std::cerr << mOptions.productName << ": the audio server (" << mDriverName
+              << ") went away; running on without audio until it returns" << std::endl;
+    ReleaseServer();
+  }
+  const std::string driver = mDriverName;
+  devices.unlock();
+  if (!mDevices.DriverAnswers(driver)) return;
+  devices.lock();
+  // The UI thread may have restarted the devices meanwhile.
+  if (!mStreamLost || driver != mDriverName) return;
+  if (Reconnect())
+  {
+    mStreamLost = false;
+    std::cerr << mOptions.productName << ": the audio server (" << mDriverName
+              << ") is back; playing through \"" << mDeviceName << "\" at " << SampleRate() << " Hz, "
+              << BufferFrames() << " frames" << std::endl;
+  }
+}
+
+void IPlugAPPHost::ConnectMidiSourceOnceItAppears()
+{
+  // A source that comes up after us (a restarted server's MIDI bridge, a keyboard plugged in later) is
+  // connected as it would have been at start; reopening our port is the only way RtMidi connects one.
+  if (!mMidiIn || !mMidiSourceMissing || !FindPortByName(mMidiIn->Sources(), mSettings.midiIn)) return;
+  CloseMidiInput();
+  OpenMidiInput();
+  if (mMidiIn && !mMidiSourceMissing)
+    std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn << "\" appeared; connected"
+              << std::endl;
+}
+
+void IPlugAPPHost::ReleaseServer()
+{
+  StopAudio();
+  mAudio.reset();
+  // Every client of the lost server goes, the MIDI ports on it too: libjack only talks to a new server once
+  // the process holds no client of the old one. Ports elsewhere (the ALSA sequencer) keep their connections.
+  if (mMidiIn && mMidiIn->Server() == mDriverName)
+  {
+    CloseMidiInput();
+    mReopenMidiIn = true;
+  }
+  if (mMidiOut && mMidiOut->Server() == mDriverName)
+  {
+    CloseMidiOutput();
+    mReopenMidiOut = true;
+  }
+  if (mMidiOutLister && mMidiOutLister->Server() == mDriverName) mMidiOutLister.reset();
+}
+
+bool IPlugAPPHost::Reconnect()
+{
+  std::string error;
+  mAudio = mDevices.OpenDriver(mDriverName, mOptions.productName, error);
+  if (OpenAudio(true) != AudioResult::kRunning)
+  {
+    // Not yet: the server may still be starting. The next round tries again, quietly, from a clean slate.
+    StopAudio();
+    mAudio.reset();
+    return false;
+  }
+  // The ports follow the stream, so that a server that answers but cannot play yet does not have them made
+  // and unmade at every round.
+  if (mReopenMidiIn) OpenMidiInput();
+  if (mReopenMidiOut) OpenMidiOutput();
+  mReopenMidiIn = mReopenMidiOut = false;
+  return true;
+}
+
+void IPlugAPPHost::StopWatcher()
+{
+  {
+    std::lock_guard<std::mutex> lock(mWatchMutex);
+    mWatchStop = true;
+  }
+  mWatchWake.notify_all();
+  if (mWatcher.joinable()) mWatcher.join();
+}
+
 void IPlugAPPHost::Shutdown()
 {
   if (mShutDown) return;
+  StopWatcher();
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
   mShutDown = true;
   mExiting.store(true, std::memory_order_release);
   StopAudio();

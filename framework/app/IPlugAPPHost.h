@@ -11,11 +11,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace iplug
@@ -28,6 +31,9 @@ struct AppHostOptions
   std::string productName;                           // client and port names, settings folder
   std::optional<std::filesystem::path> settingsPath; // none: settings are neither read nor written
   std::chrono::milliseconds endingWait{1000};        // longest wait for the faded last buffer
+  // How often the device watcher looks for a lost stream and, once one is lost, asks whether its server is
+  // back.
+  std::chrono::milliseconds watchInterval{500};
   // Shows a message box; by default the title and text go to standard error.
   std::function<void(const std::string& title, const std::string& text)> showMessage;
 };
@@ -45,19 +51,21 @@ public:
   IPlugAPPHost(const IPlugAPPHost&) = delete;
   IPlugAPPHost& operator=(const IPlugAPPHost&) = delete;
 
-  // Settings, devices, MIDI, parameter announcement, activation, then the audio stream. Returns false only
-  // when the plug-in could not be created; a program without audio or MIDI still runs. [ui-thread]
+  // Settings, devices, MIDI, parameter announcement, activation, then the audio stream and the device
+  // watcher. Returns false only when the plug-in could not be created; a program without audio or MIDI still
+  // runs. [ui-thread]
   bool Init();
   // The shut-down sequence; the destructor runs it if nobody did. [ui-thread]
   void Shutdown();
 
   AppPlugin* Plugin() const { return mPlugin.get(); }
-  const AppSettings& Settings() const { return mSettings; }
-  bool AudioRunning() const { return mStreamRunning; }
-  double SampleRate() const { return mSampleRate; }
-  int BufferFrames() const { return mBufferFrames; }
-  const std::string& DriverName() const { return mDriverName; }
-  const std::string& DeviceName() const { return mDeviceName; }
+  // Copies, taken under the device lock: the device watcher may be reopening the stream meanwhile.
+  AppSettings Settings() const;
+  bool AudioRunning() const { return mStreamRunning.load(std::memory_order_acquire); }
+  double SampleRate() const { return mSampleRate.load(std::memory_order_acquire); }
+  int BufferFrames() const { return mBufferFrames.load(std::memory_order_acquire); }
+  std::string DriverName() const;
+  std::string DeviceName() const;
 
   // ---- the preferences' view of the devices, [ui-thread]
   // The drivers this build can use, by settings name.
@@ -66,18 +74,20 @@ public:
   // one's. Listing can take a while (JACK opens a client for it).
   std::vector<AudioDeviceInfo> OutputDevicesOf(const std::string& driver);
   // The current driver's devices as listed when the stream was last opened.
-  const std::vector<AudioDeviceInfo>& ListedOutputDevices() const { return mListedDevices; }
+  std::vector<AudioDeviceInfo> ListedOutputDevices() const;
   // The MIDI ports the input can connect to and the output can open, by name.
   std::vector<std::string> MidiSources();
   std::vector<std::string> MidiDestinations();
   // Why the stream is not running (empty while it runs).
-  const std::string& AudioError() const { return mAudioError; }
+  std::string AudioError() const;
   // Restarts audio and MIDI with `settings`: the stream ends with one faded buffer, the driver is reopened
   // when it changed, the MIDI ports when theirs changed, then the stream opens as at start; the settings file
   // then holds `settings` (with a missing device replaced, as at start). False with a reason when the stream
   // or the file could not be made; the program runs on without audio as it would at start. Never waits on
-  // the audio thread beyond its last buffer (bounded by `endingWait`). [ui-thread, or another non-audio
-  // thread while nothing else uses the host]
+  // the audio thread beyond its last buffer (bounded by `endingWait`). Holds the device lock throughout, so
+  // the watcher neither takes the restart for a lost server nor reconnects beside it; a restart while the
+  // server is lost starts afresh, and when the same server still does not answer the watcher goes on
+  // waiting for it with the new settings. [ui-thread, or another non-audio thread]
   bool ApplySettings(const AppSettings& settings, std::string& error);
 
   // Queues one incoming MIDI message for the audio thread: short messages and system-exclusive ones (up to
@@ -97,14 +107,32 @@ private:
     kFailed,   // the stream did not open or start: no message, the reason on standard error
   };
 
+  // Every opening and closing of the stream and the MIDI ports below runs on the UI thread before the
+  // watcher starts or after it has stopped, or under mDeviceMutex.
   void LoadSettings();
   void ChooseDriver();
   void OpenMidi();
+  void OpenMidiInput();
+  void OpenMidiOutput();
   void CloseMidi();
-  AudioResult OpenAudio();
+  void CloseMidiInput();
+  void CloseMidiOutput();
+  // `reconnecting`: on the watcher's thread, which tries again and again: no complaint on standard error,
+  // and the settings stay as they are.
+  AudioResult OpenAudio(bool reconnecting = false);
+  // Ends the stream with one faded buffer (none when the stream was lost) and closes it.
   void StopAudio();
   bool SaveSettings(std::string& error);
   void WaitForLastBuffer();
+  // The device watcher's thread: notices a lost stream, says so once and reopens the stream and the MIDI
+  // ports on the same server once it answers again. The probe runs without mDeviceMutex, so the UI thread
+  // never waits on it; only the reopening itself holds the lock.
+  void WatchDevices();
+  void CheckLostStream();
+  void ReleaseServer();
+  bool Reconnect();
+  void ConnectMidiSourceOnceItAppears();
+  void StopWatcher();
   static void MidiInputCallback(void* user, const unsigned char* bytes, size_t size);
 
   DeviceLayer& mDevices;
@@ -123,11 +151,23 @@ private:
   std::string mDeviceName;
   std::string mAudioError;
   bool mStreamOpen = false;
-  bool mStreamRunning = false;
-  bool mShutDown = false;
-  double mSampleRate = 0.0;
-  int mBufferFrames = 0;
+  std::atomic<bool> mStreamRunning{false};
+  bool mShutDown = false; // written under mDeviceMutex
+  std::atomic<double> mSampleRate{0.0};
+  std::atomic<int> mBufferFrames{0};
   int mPluginChannels = 0;
+
+  // Held by whoever opens or closes the stream or the MIDI ports, or reads what they leave, once the watcher
+  // runs: the watcher while it reconnects, ApplySettings while it restarts them, the getters above.
+  mutable std::mutex mDeviceMutex;
+  bool mStreamLost = false;   // under mDeviceMutex
+  bool mReopenMidiIn = false; // the MIDI ports went with the lost server
+  bool mReopenMidiOut = false;
+  bool mMidiSourceMissing = false; // the settings name a MIDI source that was absent when the port opened
+  std::thread mWatcher;
+  std::mutex mWatchMutex;
+  std::condition_variable mWatchWake;
+  bool mWatchStop = false; // under mWatchMutex
 
   IPlugQueue<AppMidiMessage, kMidiFromDeviceQueueSize> mMidiFromInput;
   IPlugQueue<SysExData, kSysExFromDeviceQueueSize> mSysExFromInput;

@@ -3,8 +3,10 @@
 
 #include <RtAudio.h>
 #include <RtMidi.h>
+#include <jack/jack.h>
 
 #include <algorithm>
+#include <atomic>
 #include <unistd.h>
 
 namespace iplug
@@ -30,6 +32,56 @@ bool IsCompiled(RtAudio::Api api)
   std::vector<RtAudio::Api> apis;
   RtAudio::getCompiledApi(apis);
   return std::find(apis.begin(), apis.end(), api) != apis.end();
+}
+
+// RtAudio's error callback carries no user data; one program runs at most one stream at a time, so a count of
+// stream errors for the whole process serves. A count rather than a flag: a driver only looks at the errors
+// since it started its own stream.
+std::atomic<unsigned> sStreamErrors{0};
+// An error while opening or starting a stream is reported on the calling thread, inside the RtAudio call, and
+// its text is kept for the caller; on any other thread (the audio thread among them) the callback only
+// counts.
+thread_local bool tKeepErrorText = false;
+thread_local std::string tLastError;
+
+void OnRtAudioError(RtAudioError::Type type, const std::string& text)
+{
+  if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+  if (tKeepErrorText)
+  {
+    tLastError = text;
+    return;
+  }
+  sStreamErrors.fetch_add(1, std::memory_order_release);
+}
+
+// Keeps the error texts of the RtAudio calls made while it lives.
+class ErrorTextScope
+{
+public:
+  ErrorTextScope()
+  {
+    tLastError.clear();
+    tKeepErrorText = true;
+  }
+  ~ErrorTextScope() { tKeepErrorText = false; }
+};
+
+void QuietJack(const char*) {}
+
+// Asks for a JACK server without starting one and without libjack's complaints when there is none; they would
+// otherwise come at every try while a server is away.
+bool JackServerAnswers()
+{
+  jack_set_error_function(&QuietJack);
+  jack_set_info_function(&QuietJack);
+  jack_status_t status{};
+  jack_client_t* client = jack_client_open("probe", JackNoStartServer, &status);
+  if (client) jack_client_close(client);
+  // Null brings back libjack's own printing.
+  jack_set_error_function(nullptr);
+  jack_set_info_function(nullptr);
+  return client != nullptr;
 }
 
 class RtAudioDriver final : public AudioDriver
@@ -85,10 +137,11 @@ public:
     options.flags = RTAUDIO_NONINTERLEAVED;
     options.streamName = mClientName;
     unsigned frames = bufferFrames;
+    ErrorTextScope keepText;
     try
     {
       mAudio.openStream(&out, nullptr, RTAUDIO_FLOAT64, sampleRate, &frames, &RtAudioDriver::Callback, this,
-                        &options);
+                        &options, &OnRtAudioError);
     }
     catch (const std::exception& e)
     {
@@ -97,7 +150,7 @@ public:
     }
     if (!mAudio.isStreamOpen())
     {
-      error = "the stream did not open";
+      error = tLastError.empty() ? "the stream did not open" : tLastError;
       return false;
     }
     bufferFrames = frames;
@@ -107,6 +160,8 @@ public:
 
   bool StartStream(std::string& error) override
   {
+    ErrorTextScope keepText;
+    const unsigned errorsBefore = sStreamErrors.load(std::memory_order_acquire);
     try
     {
       mAudio.startStream();
@@ -116,13 +171,31 @@ public:
       error = e.what();
       return false;
     }
-    return mAudio.isStreamRunning();
+    if (!mAudio.isStreamRunning())
+    {
+      error = tLastError.empty() ? "the stream did not start" : tLastError;
+      return false;
+    }
+    mErrorsAtStart.store(errorsBefore, std::memory_order_release);
+    mStarted.store(true, std::memory_order_release);
+    return true;
   }
 
   bool IsStreamRunning() override { return mAudio.isStreamRunning(); }
 
+  bool StreamLost() override
+  {
+    if (!mStarted.load(std::memory_order_acquire)) return false;
+    if (sStreamErrors.load(std::memory_order_acquire) != mErrorsAtStart.load(std::memory_order_acquire))
+      return true;
+    // RtAudio's JACK back end closes the stream itself, from a thread of its own, when the server shuts the
+    // client down; it calls no error callback for that.
+    return !mAudio.isStreamOpen();
+  }
+
   void AbortStream() override
   {
+    mStarted.store(false, std::memory_order_release);
     try
     {
       if (mAudio.isStreamRunning()) mAudio.abortStream();
@@ -160,6 +233,8 @@ private:
   std::string mName;
   std::string mClientName;
   RtAudio mAudio;
+  std::atomic<bool> mStarted{false};
+  std::atomic<unsigned> mErrorsAtStart{0};
   AudioStreamCallback* mCallback = nullptr;
   std::vector<double*> mChannels; // sized when the stream opens, so the callback never allocates
 };
@@ -170,8 +245,7 @@ template <typename Port> std::unique_ptr<Port> MakeMidiPort(const std::string& c
 {
   for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
   {
-    if (api == RtMidi::LINUX_ALSA && ::access("/dev/snd/seq", R_OK | W_OK) != 0)
-      continue;
+    if (api == RtMidi::LINUX_ALSA && ::access("/dev/snd/seq", R_OK | W_OK) != 0) continue;
     try
     {
       return std::make_unique<Port>(api, clientName);
@@ -182,6 +256,11 @@ template <typename Port> std::unique_ptr<Port> MakeMidiPort(const std::string& c
     }
   }
   return nullptr;
+}
+
+template <typename Port> std::string ServerOf(Port& port)
+{
+  return port.getCurrentApi() == RtMidi::UNIX_JACK ? "jack" : "";
 }
 
 std::vector<std::string> PortNames(RtMidi& port)
@@ -254,6 +333,8 @@ public:
     }
   }
 
+  std::string Server() const override { return ServerOf(*mIn); }
+
 private:
   static void Callback(double, std::vector<unsigned char>* message, void* user)
   {
@@ -305,6 +386,8 @@ public:
     }
   }
 
+  std::string Server() const override { return ServerOf(*mOut); }
+
 private:
   std::unique_ptr<RtMidiOut> mOut;
 };
@@ -343,6 +426,12 @@ public:
     }
     error = "unknown audio driver \"" + name + "\"";
     return nullptr;
+  }
+
+  bool DriverAnswers(const std::string& name) override
+  {
+    if (name == "jack") return IsCompiled(RtAudio::UNIX_JACK) && JackServerAnswers();
+    return DeviceLayer::DriverAnswers(name);
   }
 
   std::unique_ptr<MidiInput> CreateMidiInput(const std::string& clientName, std::string& error) override

@@ -24,21 +24,26 @@ bool IsFile(const fs::path& p)
 }
 } // namespace
 
+std::string ResourceDirFor(const std::string& binary)
+{
+  std::error_code ec;
+  const fs::path path = fs::canonical(binary, ec);
+  if (ec) return {};
+  const fs::path folder = path.parent_path();
+  for (const fs::path& candidate : {folder / "resources", folder.parent_path() / "Resources",
+                                    folder.parent_path() / "share" / VQ_SHARE_NAME})
+    if (IsDir(candidate)) return candidate.string();
+  return {};
+}
+
 std::string DefaultResourceDir()
 {
   // dladdr on our own code finds the shared object of a plug-in as well as the executable of a program.
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&DefaultResourceDir), &info) && info.dli_fname)
   {
-    std::error_code ec;
-    fs::path binary = fs::canonical(info.dli_fname, ec);
-    if (!ec)
-    {
-      fs::path beside = binary.parent_path() / "resources";
-      if (IsDir(beside)) return beside.string();
-      fs::path bundle = binary.parent_path().parent_path() / "Resources";
-      if (IsDir(bundle)) return bundle.string();
-    }
+    std::string dir = ResourceDirFor(info.dli_fname);
+    if (!dir.empty()) return dir;
   }
 #ifdef VQ_SOURCE_RESOURCE_DIR
   return VQ_SOURCE_RESOURCE_DIR;

@@ -10,7 +10,10 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <unistd.h>
 
 namespace iplug::igraphics
 {
@@ -109,6 +112,7 @@ bool X11Window::Open(unsigned long parent, const std::string& title, int width, 
     hints.min_width = hints.max_width = width;
     hints.min_height = hints.max_height = height;
     XSetWMNormalHints(mDisplay, mWindow, &hints);
+    SetIdentity();
   }
 
   // An invisible cursor for drags that hide the pointer.
@@ -122,6 +126,31 @@ bool X11Window::Open(unsigned long parent, const std::string& title, int width, 
   XMapWindow(mDisplay, mWindow);
   XFlush(mDisplay);
   return true;
+}
+
+void X11Window::SetIdentity()
+{
+  // Desktops tie a window to its desktop entry by WM_CLASS (the entry's StartupWMClass) and to its process by
+  // _NET_WM_PID, which counts only together with WM_CLIENT_MACHINE. Both class parts are the program's name,
+  // as the desktop entry names it.
+  XClassHint classHint{};
+  classHint.res_name = program_invocation_short_name;
+  classHint.res_class = program_invocation_short_name;
+  XSetClassHint(mDisplay, mWindow, &classHint);
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof(host) - 1) == 0)
+  {
+    char* names[] = {host};
+    XTextProperty machine{};
+    if (XStringListToTextProperty(names, 1, &machine))
+    {
+      XSetWMClientMachine(mDisplay, mWindow, &machine);
+      XFree(machine.value);
+    }
+  }
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(mDisplay, mWindow, XInternAtom(mDisplay, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
 int X11Window::Fd() const

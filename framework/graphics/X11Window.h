@@ -34,6 +34,8 @@ public:
   void ShowCursor(bool show);
 
 private:
+  // WM_CLASS, WM_CLIENT_MACHINE and _NET_WM_PID of a top-level window.
+  void SetIdentity();
   void CreateSurfaces(int width, int height);
   void DestroySurfaces();
   void Present(const IRECT& region);

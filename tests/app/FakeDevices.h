@@ -86,7 +86,8 @@ private:
 class FakeAudioDriver final : public iplug::AudioDriver
 {
 public:
-  FakeAudioDriver(std::string name, FakeDriverSetup setup, CallLog& log, std::shared_ptr<BufferHistory> history)
+  FakeAudioDriver(std::string name, FakeDriverSetup setup, CallLog& log,
+                  std::shared_ptr<BufferHistory> history)
       : mName(std::move(name)), mSetup(std::move(setup)), mLog(log), mHistory(std::move(history))
   {
   }
@@ -136,6 +137,14 @@ public:
     return true;
   }
   bool IsStreamRunning() override { return mRunning; }
+  bool StreamLost() override { return mLost.load(); }
+  // The server goes away: no more buffers, and the stream counts as lost. [test thread]
+  void Lose()
+  {
+    StopThread();
+    mRunning = false;
+    mLost = true;
+  }
   void AbortStream() override
   {
     mLog.Add("audio:abort");
@@ -182,6 +191,7 @@ private:
   int mChannels = 0;
   int mFrames = 0;
   std::atomic<bool> mRunning{false};
+  std::atomic<bool> mLost{false};
   std::atomic<bool> mStop{false};
   std::atomic<bool> mStallNow{false};
   std::atomic<unsigned long> mRounds{0};
@@ -194,9 +204,19 @@ private:
 class FakeMidiInput final : public iplug::MidiInput
 {
 public:
-  FakeMidiInput(std::vector<std::string> sources, CallLog& log) : mSources(std::move(sources)), mLog(log) {}
+  // `sources` may change while the port lives (a source appearing), under `sourcesMutex`.
+  FakeMidiInput(const std::vector<std::string>& sources, std::mutex& sourcesMutex, std::string server,
+                CallLog& log)
+      : mSources(sources), mSourcesMutex(sourcesMutex), mServer(std::move(server)), mLog(log)
+  {
+  }
+  std::string Server() const override { return mServer; }
   ~FakeMidiInput() override { mLog.Add("midi-in:delete"); }
-  std::vector<std::string> Sources() override { return mSources; }
+  std::vector<std::string> Sources() override
+  {
+    std::lock_guard<std::mutex> lock(mSourcesMutex);
+    return mSources;
+  }
   bool Open(const std::string& source, const std::string& portName, std::string&) override
   {
     mLog.Add("midi-in:open '" + source + "' as " + portName);
@@ -221,7 +241,9 @@ public:
   }
 
 private:
-  std::vector<std::string> mSources;
+  const std::vector<std::string>& mSources;
+  std::mutex& mSourcesMutex;
+  std::string mServer;
   CallLog& mLog;
   iplug::MidiInputHandler mHandler = nullptr;
   void* mUser = nullptr;
@@ -230,10 +252,11 @@ private:
 class FakeMidiOutput final : public iplug::MidiOutput
 {
 public:
-  FakeMidiOutput(std::vector<std::string> destinations, CallLog& log)
-      : mDestinations(std::move(destinations)), mLog(log)
+  FakeMidiOutput(std::vector<std::string> destinations, std::string server, CallLog& log)
+      : mDestinations(std::move(destinations)), mServer(std::move(server)), mLog(log)
   {
   }
+  std::string Server() const override { return mServer; }
   ~FakeMidiOutput() override { mLog.Add("midi-out:delete"); }
   std::vector<std::string> Destinations() override { return mDestinations; }
   bool Open(const std::string& destination, const std::string& portName, std::string& error) override
@@ -248,6 +271,7 @@ public:
 
 private:
   std::vector<std::string> mDestinations;
+  std::string mServer;
   CallLog& mLog;
 };
 
@@ -257,11 +281,14 @@ public:
   explicit FakeDeviceLayer(CallLog& log) : mLog(log) {}
 
   std::map<std::string, FakeDriverSetup> drivers; // by settings name
-  std::vector<std::string> midiSources;
+  std::vector<std::string> midiSources;           // changed under sourcesMutex once a host runs
+  std::mutex sourcesMutex;
   std::vector<std::string> midiDestinations;
   FakeAudioDriver* lastDriver = nullptr; // valid until the host deletes it
   std::shared_ptr<BufferHistory> lastHistory;
   FakeMidiInput* lastMidiIn = nullptr;
+  std::string midiServer;           // the driver whose server carries the MIDI ports, empty for none
+  std::atomic<bool> serverUp{true}; // what DriverAnswers says
 
   std::vector<std::string> Drivers() override
   {
@@ -285,17 +312,22 @@ public:
     lastDriver = driver.get();
     return driver;
   }
+  bool DriverAnswers(const std::string& name) override
+  {
+    mLog.Add("audio:probe " + name);
+    return serverUp.load();
+  }
   std::unique_ptr<iplug::MidiInput> CreateMidiInput(const std::string&, std::string&) override
   {
     mLog.Add("midi-in:create");
-    auto in = std::make_unique<FakeMidiInput>(midiSources, mLog);
+    auto in = std::make_unique<FakeMidiInput>(midiSources, sourcesMutex, midiServer, mLog);
     lastMidiIn = in.get();
     return in;
   }
   std::unique_ptr<iplug::MidiOutput> CreateMidiOutput(const std::string&, std::string&) override
   {
     mLog.Add("midi-out:create");
-    return std::make_unique<FakeMidiOutput>(midiDestinations, mLog);
+    return std::make_unique<FakeMidiOutput>(midiDestinations, midiServer, mLog);
   }
 
 private:

@@ -84,12 +84,14 @@ struct HostFixture : testing::Test
     std::filesystem::remove_all(dir);
   }
 
-  IPlugAPPHost& Start(std::chrono::milliseconds endingWait = std::chrono::milliseconds(1000))
+  IPlugAPPHost& Start(std::chrono::milliseconds endingWait = std::chrono::milliseconds(1000),
+                      std::chrono::milliseconds watchInterval = std::chrono::milliseconds(500))
   {
     AppHostOptions options;
     options.productName = "Product";
     options.settingsPath = settings;
     options.endingWait = endingWait;
+    options.watchInterval = watchInterval;
     options.showMessage = [this](const std::string& title, const std::string& text)
     { messages.push_back(title + ": " + text); };
     host = std::make_unique<IPlugAPPHost>(
@@ -347,6 +349,25 @@ TEST_F(HostFixture, ChoosesDriverDeviceAndRateAndRewritesSettingsOnlyWhenNeeded)
   }
 }
 
+TEST_F(HostFixture, WarnsAboutUnusableSettingsOnStandardErrorAndKeepsTheFile)
+{
+  const std::string text = "[audio]\ndriver=jackk\nsamplerate=48k\nbuffersize=100000\nmine=1\n";
+  WriteAll(settings, text);
+  testing::internal::CaptureStderr();
+  Start(std::chrono::milliseconds(10));
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string prefix = "Product: " + settings.string() + ": [audio] ";
+  EXPECT_THAT(err, testing::HasSubstr(prefix + "driver=jackk: not a driver"));
+  EXPECT_THAT(err, testing::HasSubstr(prefix +
+                                      "samplerate=48k: not a whole number from 8000 to 768000; using 44100"));
+  EXPECT_THAT(
+      err, testing::HasSubstr(prefix + "buffersize=100000: not a whole number from 16 to 8192; using 512"));
+  EXPECT_THAT(err, testing::HasSubstr(prefix + "mine=1: unknown key"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
+  EXPECT_TRUE(host->AudioRunning()) << "the automatic choice plays";
+  EXPECT_EQ(ReadAll(settings), text);
+}
+
 TEST_F(HostFixture, WithoutADeviceShowsTheSoundcardErrorAndRunsOn)
 {
   devices.drivers["jack"].devices.clear();
@@ -379,6 +400,262 @@ TEST_F(HostFixture, AnUnreadableSettingsFileIsNeverOverwritten)
   Start(std::chrono::milliseconds(10));
   EXPECT_TRUE(host->AudioRunning());
   EXPECT_TRUE(std::filesystem::is_directory(settings));
+}
+
+std::vector<std::string> CallsFrom(CallLog& log, size_t first, const std::string& skipPrefix)
+{
+  std::vector<std::string> calls;
+  const auto all = log.Calls();
+  for (size_t i = first; i < all.size(); ++i)
+    if (all[i].rfind(skipPrefix, 0) != 0) calls.push_back(all[i]);
+  return calls;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+  std::string text;
+  for (const auto& line : lines)
+    text += line + "\n";
+  return text;
+}
+
+size_t CountLines(const std::string& text, const std::string& needle)
+{
+  size_t count = 0;
+  for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1))
+    ++count;
+  return count;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done())
+  {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Once the stream plays, a note sent from the last MIDI input made reaches the plug-in.
+bool NoteArrivesThroughLastInput(FakeDeviceLayer& devices, CallLog& audioLog)
+{
+  if (!WaitUntil([&] { return devices.lastHistory->Buffers().size() >= 2; }, std::chrono::seconds(5)))
+    return false;
+  audioLog.Clear();
+  devices.lastMidiIn->Send({0x90, 60, 100});
+  return WaitUntil(
+      [&]
+      {
+        const auto heard = audioLog.Calls();
+        return std::find(heard.begin(), heard.end(), "midi 90 60 100") != heard.end();
+      },
+      std::chrono::seconds(5));
+}
+
+TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried)
+{
+  struct Case
+  {
+    std::string midiServer;
+    std::vector<std::string> release; // the calls at the loss, without the probes
+    std::vector<std::string> reopen;  // the calls once the server answers again
+  };
+  const std::vector<std::string> audio = {"audio:driver jack", "audio:open jack 0 ch2 48000 512",
+                                          "plugin:setup 48000 64", "audio:start"};
+  const std::vector<std::string> closeAudio = {"audio:abort", "audio:close", "audio:delete"};
+  // Every client of the lost server goes at once, the MIDI ports on it too; they come back after the stream.
+  std::vector<std::string> closeAll = closeAudio;
+  closeAll.insert(closeAll.end(),
+                  {"midi-in:cancel", "midi-in:close", "midi-in:delete", "midi-out:close", "midi-out:delete"});
+  std::vector<std::string> reopenAll = audio;
+  reopenAll.insert(reopenAll.end(), {"midi-in:create", "midi-in:open 'keys' as Product", "midi-in:handler",
+                                     "midi-out:create", "midi-out:open 'synth' as Product"});
+  const Case cases[] = {{"jack", closeAll, reopenAll}, {"", closeAudio, audio}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE("MIDI on server '" + c.midiServer + "'");
+    devices.drivers["jack"].threaded = true;
+    devices.midiServer = c.midiServer;
+    devices.midiSources = {"keys"};
+    devices.midiDestinations = {"synth"};
+    devices.serverUp = true;
+    WriteAll(settings, "[audio]\ndriver=jack\n[midi]\nin=keys\nout=synth\n");
+    log.Clear();
+    Start(std::chrono::milliseconds(1000), std::chrono::milliseconds(5));
+    ASSERT_TRUE(host->AudioRunning());
+    ASSERT_TRUE(
+        WaitUntil([&] { return devices.lastHistory->Buffers().size() >= 2; }, std::chrono::seconds(5)));
+
+    testing::internal::CaptureStderr();
+    const size_t lossAt = log.Calls().size();
+    devices.serverUp = false;
+    devices.lastDriver->Lose();
+    ASSERT_TRUE(WaitUntil([&] { return CountLines(Join(log.Calls()), "audio:probe jack") >= 5; },
+                          std::chrono::seconds(5)));
+    EXPECT_FALSE(host->AudioRunning());
+    EXPECT_THAT(CallsFrom(log, lossAt, "audio:probe"), ElementsAreArray(c.release))
+        << "nothing reopened while the server is away";
+    const size_t returnAt = log.Calls().size();
+
+    devices.serverUp = true;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        { return host->AudioRunning() && CallsFrom(log, returnAt, "audio:probe").size() >= c.reopen.size(); },
+        std::chrono::seconds(5)));
+    EXPECT_THAT(CallsFrom(log, returnAt, "audio:probe"), ElementsAreArray(c.reopen));
+
+    // The new stream plays, and notes arrive through the (re)opened input.
+    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
+    host.reset(); // the watcher has written all it had to say
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(err, "went away"), 1u) << err;
+    EXPECT_EQ(CountLines(err, "is back"), 1u) << err;
+    host.reset();
+  }
+}
+
+TEST_F(HostFixture, ANamedMidiSourceThatAppearsLaterIsConnectedWithoutTouchingTheAudio)
+{
+  devices.drivers["jack"].threaded = true;
+  WriteAll(settings, "[audio]\ndriver=jack\n[midi]\nin=late keys\n");
+  Start(std::chrono::milliseconds(1000), std::chrono::milliseconds(5));
+  const size_t startedAt = log.Calls().size();
+  EXPECT_THAT(log.Calls(), testing::Contains("midi-in:open 'late keys' as Product"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(log.Calls().size(), startedAt) << "nothing happens while the source is absent";
+
+  {
+    std::lock_guard<std::mutex> lock(devices.sourcesMutex);
+    devices.midiSources = {"other", "late keys:port 1 20:0"};
+  }
+  const std::vector<std::string> reconnect = {"midi-in:cancel",
+                                              "midi-in:close",
+                                              "midi-in:delete",
+                                              "midi-in:create",
+                                              "midi-in:open 'late keys' as Product",
+                                              "midi-in:handler"};
+  ASSERT_TRUE(
+      WaitUntil([&] { return log.Calls().size() >= startedAt + reconnect.size(); }, std::chrono::seconds(5)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_THAT(CallsFrom(log, startedAt, "audio:probe"), ElementsAreArray(reconnect)) << "once, and only MIDI";
+  EXPECT_TRUE(host->AudioRunning());
+}
+
+TEST_F(HostFixture, RestartsFromThePreferencesBesideTheWatcherAreNeverTakenForALostServer)
+{
+  devices.drivers["jack"].threaded = true;
+  devices.drivers["pulse"].threaded = true;
+  devices.midiServer = "jack";
+  devices.midiSources = {"keys"};
+  WriteAll(settings, "[audio]\ndriver=jack\n[midi]\nin=keys\n");
+  Start(std::chrono::milliseconds(200), std::chrono::milliseconds(1));
+  ASSERT_TRUE(host->AudioRunning());
+
+  testing::internal::CaptureStderr();
+  // The restarts run on a thread of their own, as the preferences run them, while this thread reads what
+  // the window shows and the watcher looks at the stream every millisecond.
+  std::atomic<int> applied{0};
+  std::atomic<bool> done{false};
+  std::thread worker(
+      [&]
+      {
+        const char* drivers[] = {"jack", "pulse"};
+        for (int i = 0; i < 8; ++i)
+        {
+          iplug::AppSettings next = host->Settings();
+          next.driver = drivers[i % 2];
+          next.bufferSize = i % 3 == 0 ? 256 : 512;
+          std::string error;
+          if (host->ApplySettings(next, error)) applied.fetch_add(1);
+        }
+        done = true;
+      });
+  while (!done.load())
+  {
+    EXPECT_FALSE(host->DriverName().empty()) << "a restart half done is never seen";
+    EXPECT_EQ(host->Settings().midiIn, "keys");
+    EXPECT_THAT(host->MidiSources(), ElementsAre("keys"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  EXPECT_EQ(applied.load(), 8);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a good number of watcher rounds
+  EXPECT_TRUE(host->AudioRunning());
+  EXPECT_EQ(host->DriverName(), "pulse");
+  host.reset();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CountLines(err, "went away"), 0u) << err;
+  EXPECT_EQ(CountLines(Join(log.Calls()), "audio:probe"), 0u) << "the watcher never waited for a server";
+}
+
+TEST_F(HostFixture, AChoiceWhileTheServerIsLostRestartsOrLeavesTheWatcherWaitingWithIt)
+{
+  struct Case
+  {
+    std::string driver;       // chosen while the server is away
+    bool playsAtOnce;         // another driver plays at once; the lost one only once its server is back
+    std::string reopenedWith; // the stream that plays in the end
+  };
+  const Case cases[] = {{"pulse", true, "audio:open pulse 0 ch2 44100 256"},
+                        {"jack", false, "audio:open jack 0 ch2 48000 256"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE("choosing " + c.driver);
+    devices.drivers["jack"].threaded = true;
+    devices.drivers["jack"].devices = {Device(0, "system", true, {48000})};
+    devices.drivers["pulse"].threaded = true;
+    devices.midiServer = "jack";
+    devices.midiSources = {"keys"};
+    devices.serverUp = true;
+    WriteAll(settings, "[audio]\ndriver=jack\n[midi]\nin=keys\n");
+    log.Clear();
+    Start(std::chrono::milliseconds(200), std::chrono::milliseconds(5));
+    ASSERT_TRUE(host->AudioRunning());
+
+    testing::internal::CaptureStderr();
+    devices.serverUp = false;
+    devices.lastDriver->Lose();
+    ASSERT_TRUE(WaitUntil([&] { return CountLines(Join(log.Calls()), "audio:probe jack") >= 2; },
+                          std::chrono::seconds(5)));
+    // Only probes run now, so the fake's lists may change: a server that is away lists no device.
+    devices.drivers["jack"].devices.clear();
+
+    iplug::AppSettings next = host->Settings();
+    next.driver = c.driver;
+    next.bufferSize = 256;
+    std::string error;
+    const size_t choiceAt = log.Calls().size();
+    EXPECT_EQ(host->ApplySettings(next, error), c.playsAtOnce) << error;
+    EXPECT_EQ(host->AudioRunning(), c.playsAtOnce);
+    devices.drivers["jack"].devices = {Device(0, "system", true, {48000})};
+    devices.serverUp = true;
+    // The input port is made by the choice, and once more by the reconnection when it waited for the server.
+    const size_t handlers = c.playsAtOnce ? 1u : 2u;
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        { return CountLines(Join(CallsFrom(log, choiceAt, "audio:probe")), "midi-in:handler") >= handlers; },
+        std::chrono::seconds(5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // a few watcher rounds
+    EXPECT_TRUE(host->AudioRunning());
+    const std::string since = Join(CallsFrom(log, choiceAt, "audio:probe"));
+    EXPECT_EQ(CountLines(since, "audio:open"), 1u) << "one stream, at once or once its server is back\n"
+                                                   << since;
+    EXPECT_EQ(CountLines(since, c.reopenedWith), 1u) << since;
+    EXPECT_EQ(host->DriverName(), c.driver);
+
+    // The MIDI port the lost server carried is back and delivers.
+    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
+    host.reset();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountLines(err, "went away"), 1u) << err;
+    EXPECT_EQ(CountLines(err, "is back"), c.playsAtOnce ? 0u : 1u) << err;
+    iplug::SettingsFile file;
+    ASSERT_EQ(file.Load(settings), iplug::SettingsFile::LoadResult::kLoaded);
+    EXPECT_EQ(file.Values().driver, c.driver);
+    EXPECT_EQ(file.Values().bufferSize, 256);
+  }
 }
 
 TEST(AppDeviceNames, FindsPortsByExactNameFirstThenByPrefix)

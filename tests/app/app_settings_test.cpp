@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,45 @@ TEST(AppSettings, ReadsValuesAndFallsBackToDefaultsForUnusableOnes)
     EXPECT_EQ(s.bufferSize, c.expected.bufferSize);
     EXPECT_EQ(s.midiIn, c.expected.midiIn);
     EXPECT_EQ(s.midiOut, c.expected.midiOut);
+  }
+}
+
+TEST(AppSettings, WarnsOnceForEachUnusableValueUnknownKeyAndGarbledLineOfItsSections)
+{
+  struct Case
+  {
+    std::string text;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"[audio]\ndriver=jack\ndevice=system\nsamplerate=48000\nbuffersize=256\n[midi]\nin=a\nout=b\n", {}},
+      // empty values and absent keys mean the defaults, silently; so do comments and blank lines
+      {"; mine\n[audio]\ndriver=\nsamplerate=\n\n# x\n[midi]\nin=\n", {}},
+      {"[audio]\ndriver=jackk\nsamplerate=48k\nbuffersize=100000\n",
+       {"[audio] driver=jackk: not a driver (jack, pulse or alsa); choosing one automatically",
+        "[audio] samplerate=48k: not a whole number from 8000 to 768000; using 44100",
+        "[audio] buffersize=100000: not a whole number from 16 to 8192; using 512"}},
+      {"[Audio]\nSampleRate=-1\nbuffersize=8\nbuffersize=64 frames\n",
+       {"[audio] samplerate=-1: not a whole number from 8000 to 768000; using 44100",
+        "[audio] buffersize=64 frames: not a whole number from 16 to 8192; using 512"}},
+      // unknown keys and garbled lines of our sections are named; other sections are the user's own
+      {"[audio]\nbuffersise=256\nnot a setting\n[midi]\nthru=x\n[extra]\ncolour=blue\nfree text\n",
+       {"[audio] line 3 \"not a setting\": not key=value; ignored (kept in the file)",
+        "[audio] buffersise=256: unknown key; ignored (kept in the file)",
+        "[midi] thru=x: unknown key; ignored (kept in the file)"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    SettingsFile file;
+    file.Parse(c.text);
+    std::vector<std::string> warnings;
+    file.Values(&warnings);
+    std::sort(warnings.begin(), warnings.end());
+    std::vector<std::string> expected = c.warnings;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(warnings, expected);
+    EXPECT_EQ(file.Text(), c.text) << "reading changes nothing";
   }
 }
 

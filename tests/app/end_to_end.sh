@@ -18,114 +18,19 @@ notes=(96000 144000 192000)
 loop=960000
 record_seconds=7
 
-rm -rf "$work"
-mkdir -p "$work/data" "$work/runtime"
-chmod 700 "$work/runtime"
-export JACK_DEFAULT_SERVER="vq-e2e-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
-export XDG_DATA_HOME="$work/data"
-export XDG_RUNTIME_DIR="$work/runtime"
+source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
 lock="$XDG_RUNTIME_DIR/VellacornQuillon.lock"
 
-pids=()
-jack_pid=""
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill -TERM "$pid" 2>/dev/null
-  done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  if [ -n "$jack_pid" ]; then
-    kill -TERM "$jack_pid" 2>/dev/null
-    for _ in $(seq 30); do kill -0 "$jack_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$jack_pid" 2>/dev/null
-    wait "$jack_pid" 2>/dev/null
-  fi
-}
-trap cleanup EXIT
+start_jack "$rate" "$period" || fail "the JACK server did not start"
 
-fail() {
-  echo "FAIL: $*"
-  for log in "$work"/*.log; do
-    echo "---- $log"
-    grep -v '^ALSA lib' "$log" | tail -n 30
-  done
-  exit 1
-}
-
-# wait_for SECONDS COMMAND...: polls every 50 ms until the command succeeds.
-wait_for() {
-  local tries=$(( $1 * 20 ))
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# wait_exit PID SECONDS: waits for a child to end and sets exit_status, or fails after SECONDS.
-exit_status=""
-wait_exit() {
-  local pid=$1 tries=$(( $2 * 20 ))
-  for _ in $(seq "$tries"); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      exit_status=$?
-      forget "$pid"
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-
-forget() { # drops a PID that has ended from the clean-up list
-  local keep=() pid
-  for pid in "${pids[@]}"; do [ "$pid" != "$1" ] && keep+=("$pid"); done
-  pids=("${keep[@]}")
-}
-
-port_exists() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
-
-jackd --no-realtime --sync -t 5000 -d dummy -r "$rate" -p "$period" >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-timeout 15 jack_wait -w >/dev/null 2>&1 || fail "the JACK server did not start"
-
-# A silent source that exists before the program starts, so the settings file can name it: the program must
-# connect its MIDI input port to it by itself.
-jack_midiseq vqsource "$loop" $(( loop - 4800 )) 60 2400 >"$work/source.log" 2>&1 &
-pids+=($!)
-wait_for 5 port_exists "vqsource:out" || fail "the named source's port did not appear"
-mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
-printf '[audio]\ndriver=jack\n[midi]\nin=vqsource:out\n' >"$XDG_DATA_HOME/VellacornQuillon/settings.ini"
-
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-wait_for 15 port_exists "VellacornQuillon:outport 1" || fail "the program's audio ports did not appear"
-wait_for 5 bash -c "jack_lsp -c | grep -A3 -xF 'vqsource:out' | grep -q ':VellacornQuillon$'" ||
-  fail "the program did not connect its MIDI input to the source named in the settings"
-midi_port=$(jack_lsp 2>/dev/null | grep -m1 ':VellacornQuillon$')
+start_app_on_named_source
+midi_port=$(lsp | grep -m1 ':VellacornQuillon$')
 [ -e "$lock" ] || fail "no lock file while the program runs"
 
-jack_rec -f "$work/rec.wav" -d "$record_seconds" -b 32 "VellacornQuillon:outport 0" "VellacornQuillon:outport 1" \
-  >"$work/jack_rec.log" 2>&1 &
-rec_pid=$!
-pids+=("$rec_pid")
-wait_for 10 bash -c "jack_lsp -c | grep -A3 -xF 'VellacornQuillon:outport 1' | grep -q jackrec" ||
-  fail "jack_rec did not connect"
+start_recording
 
 # The timed notes come from a sequencer connected by hand once everything records.
-seq_args=()
-for frame in "${notes[@]}"; do seq_args+=("$frame" 60 2400); done
-jack_midiseq vqnotes "$loop" "${seq_args[@]}" >"$work/seq.log" 2>&1 &
-seq_pid=$!
-seq_start=$(date +%s%N)
-pids+=("$seq_pid")
+start_notes vqnotes
 wait_for 5 port_exists "vqnotes:out" || fail "the sequencer's port did not appear"
 jack_connect vqnotes:out "$midi_port" || fail "cannot connect the sequencer to $midi_port"
 elapsed_ms=$(( ($(date +%s%N) - seq_start) / 1000000 ))
@@ -154,8 +59,5 @@ echo "the program ended in $took_ms ms with status $exit_status"
 [ ! -e "$lock" ] || fail "the lock file is left behind"
 grep -q "another start" "$work/app.log" || fail "the first program was not told of the second start"
 
-# A note reaches the program at the start of a later device buffer: the sequencer's offset inside its period is
-# dropped, and the MIDI client may run after the audio client in a cycle; hence a few periods of tolerance.
-note_list=$(IFS=,; echo "${notes[*]}")
-"$checker" "$work/rec.wav" "$note_list" $(( 4 * period )) || fail "the recording does not match the notes"
+check_recording
 echo "end-to-end: OK"

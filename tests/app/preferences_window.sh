@@ -11,54 +11,13 @@ set -uo pipefail
 app="$1"
 work="$2"
 
-rm -rf "$work"
-mkdir -p "$work/data/VellacornQuillon" "$work/runtime"
-chmod 700 "$work/runtime"
-export JACK_DEFAULT_SERVER="vq-prefs-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
-export HOME="$work" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
+source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
+export HOME="$work" XDG_CONFIG_HOME="$work/config"
 settings="$XDG_DATA_HOME/VellacornQuillon/settings.ini"
-
-app_pid=""
-jack_pid=""
-xvfb_pid=""
-stop() { # stop PID: TERM, then KILL after 3 s
-  [ -n "$1" ] || return 0
-  kill -TERM "$1" 2>/dev/null
-  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-cleanup() {
-  stop "$app_pid"
-  stop "$jack_pid"
-  stop "$xvfb_pid"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  for log in "$work"/*.log; do
-    echo "---- $log"
-    grep -v '^ALSA lib\|^$' "$log" | tail -n 30
-  done
-  [ -f "$settings" ] && { echo "---- $settings"; cat "$settings"; }
-  exit 1
-}
-
-wait_for() { # wait_for SECONDS COMMAND...: polls every 50 ms until the command succeeds
-  local tries=$(($1 * 20))
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  return 1
-}
+mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
 
 window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
 has_window() { [ -n "$(window "$1")" ]; }
-port_exists() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
 playing_lines() { grep -c 'now playing through jack "system"' "$work/app.log"; }
 
 # click WINDOW X Y [BUTTON]: a click at a point of a window, in its pixels.
@@ -77,10 +36,9 @@ first_device_item=(280 202)
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 start_xvfb
+pids+=("$xvfb_pid")
 
-jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-timeout 15 jack_wait -w >/dev/null 2>&1 || fail "the JACK server did not start"
+start_jack 48000 512 || fail "the JACK server did not start"
 
 # Whether ALSA offers an output device here decides whether the start raises the soundcard message.
 alsa_has_device=1
@@ -89,6 +47,7 @@ alsa_has_device=1
 printf '; chosen by hand\n[audio]\ndriver=alsa\n' >"$settings"
 "$app" --preferences >"$work/app.log" 2>&1 &
 app_pid=$!
+pids+=("$app_pid")
 
 wait_for 15 bash -c "xdotool search --name 'Preferences|^Error$' | grep -q ." ||
   fail "neither the preferences window nor a message box appeared"
@@ -157,10 +116,6 @@ click "$prefs" 662 397
 wait_for 5 grep -qx 'buffersize=1024' "$settings" || fail "a click at scale 1.25 did not step the buffer size"
 
 kill -TERM "$app_pid"
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end within 5 s of SIGTERM"
-wait "$app_pid"
-status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "the program exited with $status"
+wait_exit "$app_pid" 5 || fail "the program did not end within 5 s of SIGTERM"
+[ "$exit_status" -eq 0 ] || fail "the program exited with $exit_status"
 echo "preferences window: OK"

@@ -4,6 +4,7 @@
 #include "GraphicsLog.h"
 #include "IControls.h"
 #include "IGraphics.h"
+#include "Resources.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -255,6 +256,33 @@ public:
   }
   fs::path path;
 };
+
+TEST(Resources, EachLayoutFindsItsOwnResourceFolder)
+{
+  TempDir dir;
+  struct Case
+  {
+    const char* binary;    // where the binary lies
+    const char* resources; // the folder made beside it
+    bool found;
+  };
+  const Case cases[] = {
+      {"build/VellacornQuillon-app", "build/resources", true},
+      {"X.vst3/Contents/x86_64-linux/X.so", "X.vst3/Contents/Resources", true},
+      {"prefix/bin/VellacornQuillon-app", "prefix/share/VellacornQuillon", true},
+      {"other/bin/VellacornQuillon-app", "other/share/SomethingElse", false},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.binary);
+    const fs::path binary = dir.path / c.binary;
+    fs::create_directories(binary.parent_path());
+    std::ofstream(binary) << "x";
+    fs::create_directories(dir.path / c.resources);
+    const std::string found = iplug::igraphics::ResourceDirFor(binary.string());
+    EXPECT_EQ(found, c.found ? fs::canonical(dir.path / c.resources).string() : "");
+  }
+}
 
 TEST(Render, AFontFileWithAnotherChecksumIsRefused)
 {

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build into a private prefix and checks the tree: the program, its resources, the desktop entry
+# (valid, naming the program, the icon and the window class), the icon and the VST3 bundle; then the installed
+# program answers --help and --list-devices and, in a private Xvfb with a private JACK dummy server, opens a
+# window whose WM_CLASS is the desktop entry's StartupWMClass and whose _NET_WM_PID is the program's.
+# Every process started here is ended by its PID.
+# Usage: install_test.sh BUILD_FOLDER WORK_FOLDER
+set -uo pipefail
+
+build="$1"
+work="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+xvfb_pid=""
+stop_xvfb() { [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; }
+trap 'cleanup; stop_xvfb' EXIT
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
+
+app="$prefix/bin/VellacornQuillon-app"
+entry="$prefix/share/applications/VellacornQuillon.desktop"
+[ -x "$app" ] || fail "no program at $app"
+for f in "$entry" "$prefix/share/icons/hicolor/scalable/apps/VellacornQuillon.svg" \
+  "$prefix/share/VellacornQuillon/svg/logo.svg" "$prefix/share/VellacornQuillon/img/texture.png" \
+  "$prefix/share/VellacornQuillon/fonts/Nunito-Regular.ttf" \
+  "$prefix/lib/vst3/VellacornQuillon.vst3/Contents/x86_64-linux/VellacornQuillon.so" \
+  "$prefix/lib/vst3/VellacornQuillon.vst3/Contents/Resources/svg/logo.svg"; do
+  [ -f "$f" ] || fail "not installed: ${f#"$prefix"/}"
+done
+grep -rq "$HOME/.vst3" "$work/install.log" && fail "the install wrote outside the prefix"
+
+desktop-file-validate "$entry" >"$work/validate.log" 2>&1 || { cat "$work/validate.log"; fail "invalid desktop entry"; }
+value() { sed -n "s/^$1=//p" "$entry"; }
+[ -x "$prefix/bin/$(value Exec | cut -d' ' -f1)" ] || fail "the entry's Exec is not the installed program"
+[ "$(value Icon)" = VellacornQuillon ] || fail "the entry's Icon is not the installed icon"
+wm_class="$(value StartupWMClass)"
+[ -n "$wm_class" ] || fail "the entry has no StartupWMClass"
+
+"$app" --help >"$work/help.log" 2>&1 || fail "--help failed"
+grep -q "Usage:" "$work/help.log" || fail "--help printed no usage"
+timeout 20 "$app" --list-devices >"$work/list.log" 2>&1 || fail "--list-devices failed"
+grep -q "Audio drivers" "$work/list.log" || fail "--list-devices listed nothing"
+
+start_jack 48000 512 || fail "the JACK server did not start"
+start_xvfb
+mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
+printf '[audio]\ndriver=jack\n' >"$XDG_DATA_HOME/VellacornQuillon/settings.ini"
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+wid="$(timeout 20 xdotool search --sync --pid "$app_pid" | head -n1)" || fail "the installed program opened no window"
+xprop -id "$wid" WM_CLASS _NET_WM_PID >"$work/xprop.log" 2>&1
+grep -qxF "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" "$work/xprop.log" ||
+  { cat "$work/xprop.log"; fail "WM_CLASS does not match StartupWMClass=$wm_class"; }
+grep -qxF "_NET_WM_PID(CARDINAL) = $app_pid" "$work/xprop.log" || { cat "$work/xprop.log"; fail "wrong _NET_WM_PID"; }
+grep -q "cannot load" "$work/app.log" && fail "the installed program is missing resources"
+kill -TERM "$app_pid"
+wait_exit "$app_pid" 5 || fail "the installed program did not end on SIGTERM"
+echo "install: OK"
