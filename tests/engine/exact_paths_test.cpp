@@ -120,6 +120,14 @@ TEST(SvfPair, MatchesTwoSingleFiltersBitForBit)
         l.s1 = pl.s1 = std::numeric_limits<double>::infinity();
         r.s2 = pr.s2 = std::numeric_limits<double>::quiet_NaN();
       }
+      if (i == 2600)
+      {
+        // Both states of one channel blown up, while the other holds the smallest finite values.
+        l.s1 = pl.s1 = std::numeric_limits<double>::quiet_NaN();
+        l.s2 = pl.s2 = -std::numeric_limits<double>::infinity();
+        r.s1 = pr.s1 = std::numeric_limits<double>::denorm_min();
+        r.s2 = pr.s2 = -std::numeric_limits<double>::denorm_min();
+      }
       ondrel::Stereo single;
       ondrel::Stereo pair;
       switch (kind)
@@ -140,6 +148,8 @@ TEST(SvfPair, MatchesTwoSingleFiltersBitForBit)
       ASSERT_EQ(Bits(pair.l), Bits(single.l)) << kind << " @ " << i;
       ASSERT_EQ(Bits(pair.r), Bits(single.r)) << kind << " @ " << i;
       ASSERT_EQ(Bits(pl.s1), Bits(l.s1));
+      ASSERT_EQ(Bits(pl.s2), Bits(l.s2));
+      ASSERT_EQ(Bits(pr.s1), Bits(r.s1));
       ASSERT_EQ(Bits(pr.s2), Bits(r.s2));
     }
   }

@@ -2,6 +2,7 @@
 // high-pass outputs, whose tangent coefficient is refreshed only every sixteenth call.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -108,6 +109,16 @@ private:
     if (!std::isfinite(s2)) s2 = 0.0;
   }
 
+  // heal() for both lanes at once: x - x is exactly 0 for every finite x (a subnormal too, whether or not
+  // it reads as zero) and NaN otherwise, so the comparison keeps a finite lane's bits and turns the others
+  // into +0.0.
+  static Lanes finite_or_zero(Lanes x)
+  {
+    using Mask = int64_t __attribute__((vector_size(16)));
+    const Mask finite = (x - x) == Lanes{0.0, 0.0};
+    return std::bit_cast<Lanes>(std::bit_cast<Mask>(x) & finite);
+  }
+
   // Returns whether the factors (or the tangent) changed.
   bool step_factors(double cutoff, double q, double sample_rate)
   {
@@ -146,15 +157,16 @@ private:
                           bool heal_states, Output output)
   {
     share_factors(left, right, cutoff, q, sample_rate);
-    if (heal_states)
-    {
-      left.heal();
-      right.heal();
-    }
     const double a = left.a;
     const double b = left.b;
-    const Lanes s1{left.s1, right.s1};
-    const Lanes s2{left.s2, right.s2};
+    Lanes s1{left.s1, right.s1};
+    Lanes s2{left.s2, right.s2};
+    // Both states are written below, so the healed values need not be stored back.
+    if (heal_states)
+    {
+      s1 = finite_or_zero(s1);
+      s2 = finite_or_zero(s2);
+    }
     const Lanes h = Lanes{x.l, x.r} - s1 - s2;
     const Lanes out = output(s1, s2, h, a, b);
     const Lanes new_s1 = s1 + b * h;
