@@ -52,9 +52,15 @@ double output_clamp(double v)
 Stereo drive_and_master(GlobalChain& chain, Stereo z)
 {
   const double d = chain.drive.smoothed.step(chain.drive.target);
-  const double gain = (d * d + 0.07);
-  const Stereo driven{drive_shape(gain * z.l * 20.0), drive_shape(gain * z.r * 20.0)};
-  const Stereo w = chain.drive.on.step(driven, z);
+  // The drive keeps no state of its own, so while its switch rests off (passing z, and staying off) its
+  // shaped signal would only be thrown away.
+  Stereo w = z;
+  if (chain.drive.on.is_active())
+  {
+    const double gain = (d * d + 0.07);
+    const Stereo driven{drive_shape(gain * z.l * 20.0), drive_shape(gain * z.r * 20.0)};
+    w = chain.drive.on.step(driven, z);
+  }
 
   const double m = chain.master.smoothed.step(chain.master.target);
   return {output_clamp(w.l * m), output_clamp(w.r * m)};
