@@ -250,8 +250,10 @@ void chain_settle(GlobalChain& chain, uint64_t n)
   count_network_quiet(network, n);
 
   bool at_rest = ring_at_rest(chain.ring) && network_at_rest(network);
+  // A filter whose switch rests off is not stepped, and is cleared when the switch is next set.
+  const bool filter_unheard = chain.filter.on.state == SmoothSwitch::State::Off;
   for (const Svf& stage : chain.filter.stages)
-    at_rest = at_rest && filter_at_rest(stage);
+    at_rest = at_rest && (filter_unheard || filter_at_rest(stage));
   chain.silence.at_rest = at_rest;
 }
 

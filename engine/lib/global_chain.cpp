@@ -90,12 +90,19 @@ void global_render(GlobalChain& chain, double* const* frames, uint64_t n, uint64
     const Stereo x{frames[i][0], frames[i][1]};
 
     const double f = filter.smoothed.step(filter.target);
-    const double lp_cut = filter_low_pass_cutoff(f);
-    const double hp_cut = filter_high_pass_cutoff(f);
-    // Each stage's left and right filters run as one stereo pair.
-    const Stereo high = ondrel::Svf::high_pass(filter.stages[2], filter.stages[3], x, hp_cut, kFilterQ, sr);
-    const Stereo low = ondrel::Svf::low_pass(filter.stages[0], filter.stages[1], high, lp_cut, kFilterQ, sr);
-    const Stereo y = filter.on.step(low, x);
+    // Every set of the filter's switch clears its stages, so nothing they hold while the switch rests off
+    // is ever heard: they rest with it.
+    Stereo y = x;
+    if (filter.on.is_active())
+    {
+      const double lp_cut = filter_low_pass_cutoff(f);
+      const double hp_cut = filter_high_pass_cutoff(f);
+      // Each stage's left and right filters run as one stereo pair.
+      const Stereo high = ondrel::Svf::high_pass(filter.stages[2], filter.stages[3], x, hp_cut, kFilterQ, sr);
+      const Stereo low =
+          ondrel::Svf::low_pass(filter.stages[0], filter.stages[1], high, lp_cut, kFilterQ, sr);
+      y = filter.on.step(low, x);
+    }
 
     // ring section: RingSection::process; its switch passes y while off, so y is then summed twice.
     const Stereo r = chain.ring_switch.step(chain.ring.process(y, sr), y);
