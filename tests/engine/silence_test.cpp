@@ -253,6 +253,36 @@ TEST(ChainSilence, LinesThatDecayToZeroAreSkippedAndThenReceiveInputAgain)
       "ring decay to zero");
 }
 
+// A filter switched off is left as it stands, and the next set of its switch clears it: its stages
+// never keep the chain from resting, and switching it back on after the rest starts it from zero.
+TEST(ChainSilence, AFilterSwitchedOffLetsTheChainRestWithWhateverItHolds)
+{
+  expect_same_with_and_without_skip(
+      [](Take& t)
+      {
+        constexpr int kRate = 48000;
+        audible_chain(t, 0, 0);
+        t.set(kParamRingLength, 0.0);
+        t.render(3000, 64, kRate);
+        t.note();
+        t.render(300, 64, kRate);
+        t.set(kParamFilterOnOff, 0); // fades out over the note, which leaves the stages holding values
+        t.release();
+        t.render(6000, 64, kRate);
+        t.set(kParamResonanceType, 3);
+        const uint64_t before = t.skipped();
+        t.render(kRate * 5, 64, kRate);
+        if (t.engine()->chain.silence.enabled)
+        {
+          EXPECT_GT(t.skipped(), before) << "the chain never came to rest with its filter off";
+        }
+        t.set(kParamFilterOnOff, 1);
+        t.note(9, 127);
+        t.render(5000, 64, kRate);
+      },
+      "filter switched off");
+}
+
 // Straight through the chain, with inputs the voices never make: a -0.0 or a subnormal is not silence.
 TEST(ChainSilence, NegativeZeroAndSubnormalInputAreComputed)
 {
