@@ -219,14 +219,18 @@ bool chain_block_is_silent(const GlobalChain& chain, const double* const* frames
 
 void skip_silent_block(GlobalChain& chain, uint64_t n, double sr)
 {
-  const double f = chain.filter.smoothed.value;
-  const double lp_cut = filter_low_pass_cutoff(f);
-  const double hp_cut = filter_high_pass_cutoff(f);
-  std::array<Svf, 4>& stages = chain.filter.stages;
-  skip_filter(stages[0], FilterKind::LowPass, n, lp_cut, GlobalChain::kFilterQ, sr);
-  skip_filter(stages[1], FilterKind::LowPass, n, lp_cut, GlobalChain::kFilterQ, sr);
-  skip_filter(stages[2], FilterKind::HighPass, n, hp_cut, GlobalChain::kFilterQ, sr);
-  skip_filter(stages[3], FilterKind::HighPass, n, hp_cut, GlobalChain::kFilterQ, sr);
+  // A filter whose switch rests off is not stepped by computed blocks either.
+  if (chain.filter.on.is_active())
+  {
+    const double f = chain.filter.smoothed.value;
+    const double lp_cut = filter_low_pass_cutoff(f);
+    const double hp_cut = filter_high_pass_cutoff(f);
+    std::array<Svf, 4>& stages = chain.filter.stages;
+    skip_filter(stages[0], FilterKind::LowPass, n, lp_cut, GlobalChain::kFilterQ, sr);
+    skip_filter(stages[1], FilterKind::LowPass, n, lp_cut, GlobalChain::kFilterQ, sr);
+    skip_filter(stages[2], FilterKind::HighPass, n, hp_cut, GlobalChain::kFilterQ, sr);
+    skip_filter(stages[3], FilterKind::HighPass, n, hp_cut, GlobalChain::kFilterQ, sr);
+  }
 
   if (chain.ring.type < RingSection::kTypeCount) chain.ring.skip_silent_lines(n);
 
