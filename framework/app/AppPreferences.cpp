@@ -30,6 +30,12 @@ size_t Index(PreferenceField field)
   return static_cast<size_t>(field);
 }
 
+template <typename T> void SortUnique(std::vector<T>& values)
+{
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
 std::string DriverLabelOf(const std::string& name)
 {
   for (const DriverLabel& d : kDriverLabels)
@@ -75,28 +81,25 @@ void AppPreferences::Refresh(bool relistDevices)
   }
   Select(PreferenceField::kDevice, mHost.DeviceName());
 
+  // What runs, or what the settings ask for, is always among the choices, so that the window can show it.
+  const unsigned rate = mHost.AudioRunning() ? static_cast<unsigned>(mHost.SampleRate())
+                                             : static_cast<unsigned>(settings.sampleRate);
   std::vector<unsigned> rates;
   if (inUse && !inUse->sampleRates.empty())
     rates = inUse->sampleRates;
   else
+  {
     rates.assign(std::begin(kCommonRates), std::end(kCommonRates));
-  // What runs, or what the settings ask for, is always among the choices, so that the window can show it.
-  const unsigned rate = mHost.AudioRunning() ? static_cast<unsigned>(mHost.SampleRate())
-                                             : static_cast<unsigned>(settings.sampleRate);
-  if (std::find(rates.begin(), rates.end(), rate) == rates.end() && (!inUse || inUse->sampleRates.empty()))
     rates.push_back(rate);
-  std::sort(rates.begin(), rates.end());
-  rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+  }
+  SortUnique(rates);
   for (unsigned r : rates)
     mChoices[Index(PreferenceField::kSampleRate)].push_back({std::to_string(r) + " Hz", std::to_string(r)});
   Select(PreferenceField::kSampleRate, std::to_string(rate));
 
   std::vector<int> sizes(std::begin(kBufferSizes), std::end(kBufferSizes));
-  if (std::find(sizes.begin(), sizes.end(), settings.bufferSize) == sizes.end())
-  {
-    sizes.push_back(settings.bufferSize);
-    std::sort(sizes.begin(), sizes.end());
-  }
+  sizes.push_back(settings.bufferSize);
+  SortUnique(sizes);
   for (int size : sizes)
     mChoices[Index(PreferenceField::kBufferSize)].push_back(
         {std::to_string(size) + " frames", std::to_string(size)});

@@ -40,18 +40,24 @@ IRECT StatusBox()
   return {kMargin, top, PreferencesWindow::kWidth - kMargin, PreferencesWindow::kHeight - kMargin};
 }
 
-// The toolkit measures no text: a line longer than a box holds is cut by an estimate of Nunito's average
-// width (a little over half the size), so that it never runs over the box's edge.
+// The toolkit measures no text: how many characters a box holds comes from an estimate of Nunito's average
+// width (a little over half the size), so that a line never runs over the box's edge.
+size_t CharsThatFit(float width, float size)
+{
+  return static_cast<size_t>(std::max(4.f, width / (0.5f * size)));
+}
+
+// A line longer than the box holds, cut.
 std::string Fit(const std::string& text, float width, float size)
 {
-  const size_t fits = static_cast<size_t>(std::max(4.f, width / (0.5f * size)));
+  const size_t fits = CharsThatFit(width, size);
   if (text.size() <= fits) return text;
   return text.substr(0, fits - 3) + "...";
 }
 
 std::vector<std::string> WrapWords(const std::string& text, float width, float size)
 {
-  const size_t fits = static_cast<size_t>(std::max(4.f, width / (0.5f * size)));
+  const size_t fits = CharsThatFit(width, size);
   std::vector<std::string> lines;
   std::string line;
   size_t pos = 0;
@@ -88,7 +94,7 @@ private:
   IColor mColor;
 };
 
-// A text that a function gives at every drawing.
+// A text that a function gives at every drawing, cut to the box.
 class LiveText : public IControl
 {
 public:
@@ -290,16 +296,15 @@ PreferencesWindow::PreferencesWindow(AppPreferences& model, const AppWindowLook&
   const ISVG right = tinted(mLook.rightArrowSvg);
 
   const IRECT header{kMargin, kMargin, kWidth - kMargin, kMargin + kHeaderHeight};
-  g.AttachControl(new BoxControl(header, mLook.box));
-  g.AttachControl(new LiveText(header, IText(26.f, mLook.text, mLook.font), [] { return "preferences"; }));
+  g.AttachControl(new ITextControl(header, "preferences", IText(26.f, mLook.text, mLook.font), mLook.box));
   for (int row = 0; row < kNumPreferenceFields; ++row)
   {
     const auto field = static_cast<PreferenceField>(row);
     const IRECT box = RowBox(row);
     g.AttachControl(new BoxControl(box, mLook.box));
     const IRECT caption{box.L, box.T, box.R, box.T + kCaptionHeight};
-    g.AttachControl(new LiveText(caption, IText(kCaptionSize, mLook.text, mLook.font),
-                                 [field] { return AppPreferences::FieldName(field); }));
+    g.AttachControl(new ITextControl(caption, AppPreferences::FieldName(field),
+                                     IText(kCaptionSize, mLook.text, mLook.font)));
     g.AttachControl(new ChoiceControl(*this, field, left, right));
   }
   const IRECT status = StatusBox();
@@ -382,7 +387,7 @@ MessageBoxWindow::MessageBoxWindow(const std::string& title, const std::string& 
   for (const std::string& line : lines)
   {
     const IRECT r{12.f, top, kBoxWidth - 12.f, top + lineHeight};
-    g.AttachControl(new LiveText(r, IText(size, look.text, look.font), [line] { return line; }));
+    g.AttachControl(new ITextControl(r, Fit(line, r.W(), size), IText(size, look.text, look.font)));
     top += lineHeight;
   }
   const IVStyle buttonStyle = DEFAULT_STYLE.WithDrawFrame(false)
