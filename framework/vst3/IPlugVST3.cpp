@@ -564,8 +564,7 @@ tresult IPlugVST3::setComponentState(IBStream*)
   // The values already live in the shared parameter objects; what hosts need is to be told to read them.
   // Hosts fill their view of each parameter from its declared default and read the real values only when
   // told, and this call comes right after they have listed the parameters, at insertion and on every load.
-  mHostRestartPending.store(true, std::memory_order_release);
-  DeliverHostRestart();
+  InformHostOfParamValuesChanged();
   return kResultOk;
 }
 
