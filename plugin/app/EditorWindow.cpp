@@ -139,11 +139,16 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
   const std::string preferencesTitle = std::string(title) + " Preferences";
   std::vector<pollfd> fds;
   bool editorReadable = true, boxReadable = true, preferencesReadable = true;
+  // The window first: it edits the preferences it was given.
+  auto closePreferences = [&]
+  {
+    preferencesWindow.reset();
+    preferences.reset();
+  };
   auto closeSideWindows = [&]
   {
     box.reset();
-    preferencesWindow.reset();
-    preferences.reset();
+    closePreferences();
   };
   for (;;)
   {
@@ -152,10 +157,7 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
     if (box && !(ServeWindow(box->Graphics(), boxReadable) && box->IsOpen())) box.reset();
     if (preferencesWindow &&
         !(ServeWindow(preferencesWindow->Graphics(), preferencesReadable) && preferencesWindow->IsOpen()))
-    {
-      preferencesWindow.reset();
-      preferences.reset();
-    }
+      closePreferences();
     if (preferencesWindow) preferencesWindow->FinishChoice();
     if (!box && nextMessage < startup.messages.size())
     {
@@ -181,11 +183,7 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
         const float scale = graphics->GetDrawScale() / kEditorDrawScale;
         preferences = std::make_unique<iplug::AppPreferences>(host, kProductName);
         preferencesWindow = std::make_unique<iplug::PreferencesWindow>(*preferences, WindowLook(plug), scale);
-        if (!preferencesWindow->Open(preferencesTitle))
-        {
-          preferencesWindow.reset();
-          preferences.reset();
-        }
+        if (!preferencesWindow->Open(preferencesTitle)) closePreferences();
       }
       preferencesReadable = true;
       continue;
