@@ -36,13 +36,12 @@ int32_t OffsetOf(const MidiMessage& msg)
 }
 
 // Stable bottom-up merge sort by sample offset through a scratch array of at least n items: the order within
-// one offset stays the host's, and a block with many points costs n log n without allocating.
+// one offset stays the host's, and a block with many points costs n log n without allocating
+// (std::stable_sort may allocate its buffer).
 template <class T> void SortByOffset(T* items, T* scratch, int n)
 {
-  bool sorted = true;
-  for (int i = 1; i < n && sorted; ++i)
-    sorted = OffsetOf(items[i - 1]) <= OffsetOf(items[i]);
-  if (sorted) return;
+  auto earlier = [](const T& a, const T& b) { return OffsetOf(a) < OffsetOf(b); };
+  if (std::is_sorted(items, items + n, earlier)) return;
   T* from = items;
   T* to = scratch;
   for (int width = 1; width < n; width *= 2)
@@ -51,15 +50,8 @@ template <class T> void SortByOffset(T* items, T* scratch, int n)
     {
       const int mid = std::min(lo + width, n);
       const int hi = std::min(lo + 2 * width, n);
-      int a = lo;
-      int b = mid;
-      int out = lo;
-      while (a < mid && b < hi)
-        to[out++] = OffsetOf(from[b]) < OffsetOf(from[a]) ? from[b++] : from[a++];
-      while (a < mid)
-        to[out++] = from[a++];
-      while (b < hi)
-        to[out++] = from[b++];
+      // std::merge takes the first range's item of two equal ones: stable.
+      std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, earlier);
     }
     std::swap(from, to);
   }
@@ -564,8 +556,7 @@ tresult IPlugVST3::setComponentState(IBStream*)
   // The values already live in the shared parameter objects; what hosts need is to be told to read them.
   // Hosts fill their view of each parameter from its declared default and read the real values only when
   // told, and this call comes right after they have listed the parameters, at insertion and on every load.
-  mHostRestartPending.store(true, std::memory_order_release);
-  DeliverHostRestart();
+  InformHostOfParamValuesChanged();
   return kResultOk;
 }
 

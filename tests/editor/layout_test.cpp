@@ -253,17 +253,19 @@ TEST_F(LayoutTest, WithoutAGraphicsObjectTheEditorIsClearedAndNothingIsBuilt)
   // The last editor stays as it was: nothing is removed from it, attached to it or resized.
   Build();
   g.Resize(kEditorWidth, kEditorHeight, 1.5f, false);
-  std::vector<IControl*> before;
-  for (int i = 0; i < g.NControls(); ++i)
-    before.push_back(g.GetControl(i));
+  auto controls = [this]
+  {
+    std::vector<IControl*> all;
+    for (int i = 0; i < g.NControls(); ++i)
+      all.push_back(g.GetControl(i));
+    return all;
+  };
+  const std::vector<IControl*> before = controls();
   groupCalls.clear();
 
   BuildEditorLayout(plug, nullptr);
   EXPECT_EQ(plug.editor, nullptr);
-  std::vector<IControl*> after;
-  for (int i = 0; i < g.NControls(); ++i)
-    after.push_back(g.GetControl(i));
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(controls(), before);
   EXPECT_FLOAT_EQ(g.GetDrawScale(), 1.5f);
   EXPECT_TRUE(groupCalls.empty()); // no editor: the groups return at once
 }
