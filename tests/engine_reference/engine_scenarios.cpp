@@ -307,12 +307,8 @@ std::vector<Scenario> Build()
         values, 700);
   }
   for (const char* name : {"init", "hiss", "rustle", "cyclone", "tok"})
-    for (const auto& r : rows)
-      if (r.name == name)
-      {
-        add(std::string("preset_") + name, {ToVector(r.values)}, 6000);
-        break;
-      }
+    if (const presetdesign::FactoryRow* r = presetdesign::FindFactoryRow(rows, name))
+      add(std::string("preset_") + name, {ToVector(r->values)}, 6000);
 
   // Every section on, then every value of each enumeration on top of it.
   add("every_section_on", {EverySectionOn()}, 6000);

@@ -13,9 +13,9 @@ namespace
 
 Values preset_values(const std::string& name)
 {
-  for (const presetdesign::FactoryRow& row : presetdesign::FactoryRows())
-    if (row.name == name) return row.values;
-  return {};
+  const std::vector<presetdesign::FactoryRow> rows = presetdesign::FactoryRows();
+  const presetdesign::FactoryRow* row = presetdesign::FindFactoryRow(rows, name);
+  return row ? row->values : Values{};
 }
 
 Subject preset(const std::string& name)

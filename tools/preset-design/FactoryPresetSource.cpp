@@ -25,11 +25,16 @@ std::vector<FactoryRow> FactoryRows()
   {
     for (const char* entry : PresetsByCategory()[c])
     {
-      auto first =
-          std::find_if(rows.begin(), rows.end(), [&](const FactoryRow& r) { return r.name == entry; });
-      if (first != rows.end() && first->category < 0) first->category = c;
+      const FactoryRow* first = FindFactoryRow(rows, entry);
+      if (first && first->category < 0) rows[static_cast<size_t>(first->index)].category = c;
     }
   }
   return rows;
+}
+
+const FactoryRow* FindFactoryRow(const std::vector<FactoryRow>& rows, const std::string& name)
+{
+  auto first = std::find_if(rows.begin(), rows.end(), [&](const FactoryRow& r) { return r.name == name; });
+  return first == rows.end() ? nullptr : &*first;
 }
 } // namespace presetdesign

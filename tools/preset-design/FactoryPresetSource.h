@@ -20,4 +20,7 @@ struct FactoryRow
 // [any-thread] All 143 rows. A browser entry names its preset, and a recall by name takes the first preset
 // of that name, so a later duplicate name belongs to no category.
 std::vector<FactoryRow> FactoryRows();
+
+// [any-thread] The row a recall by this name takes (the first of that name), or nullptr.
+const FactoryRow* FindFactoryRow(const std::vector<FactoryRow>& rows, const std::string& name);
 } // namespace presetdesign

@@ -65,14 +65,6 @@ int fail(const std::string& message)
 }
 
 // The factory row a recall by `name` finds: the first one bearing it.
-const presetdesign::FactoryRow* find_preset(const std::vector<presetdesign::FactoryRow>& rows,
-                                            const std::string& name)
-{
-  for (const auto& row : rows)
-    if (row.name == name) return &row;
-  return nullptr;
-}
-
 std::string preset_names(const std::vector<presetdesign::FactoryRow>& rows)
 {
   std::string names;
@@ -139,7 +131,7 @@ int main(int argc, char** argv)
     else if (opt == "--preset")
     {
       if (preset) return fail("more than one --preset");
-      preset = find_preset(factory, val);
+      preset = presetdesign::FindFactoryRow(factory, val);
       if (!preset)
         return fail("unknown preset '" + val + "'; the factory presets are: " + preset_names(factory));
     }
