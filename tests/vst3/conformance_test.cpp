@@ -60,7 +60,7 @@ public:
     return instance;
   }
 
-  // The host outlives the module: the factory may hold the host context until it is released.
+  // The host outlives the module and every instance made from it.
   HostContext host;
   std::unique_ptr<LoadedModule> module;
 };
@@ -108,7 +108,10 @@ TEST_F(Vst3Module, FactoryAndClassInformation)
   EXPECT_EQ(std::u16string(infoW.version), u"1.0.0");
   EXPECT_EQ(std::u16string(infoW.sdkVersion), u"VST 3.7.7");
   EXPECT_STREQ(infoW.subCategories, "Instrument|Drum");
+  // The factory uses no host service: it takes the context without keeping a reference to it.
+  const int held = host.References();
   EXPECT_EQ(f3->setHostContext(static_cast<IHostApplication*>(&host)), kResultOk);
+  EXPECT_EQ(host.References(), held);
   f3->release();
 }
 
