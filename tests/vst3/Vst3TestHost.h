@@ -7,6 +7,8 @@
 #include "Vst3Processor.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +55,25 @@ private:
   std::vector<Edit> mEdits;
   std::atomic<int> mRestarts{0};
 };
+
+// The plain value of parameter `index` in a state, and a new one put in its place (little-endian doubles).
+inline double DoubleAt(const std::vector<vst3::uint8>& bytes, int index)
+{
+  uint64_t bits = 0;
+  for (int b = 7; b >= 0; --b)
+    bits = (bits << 8) | bytes[static_cast<size_t>(index * 8 + b)];
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+inline void PutDouble(std::vector<vst3::uint8>& bytes, int index, double v)
+{
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  for (int b = 0; b < 8; ++b)
+    bytes[static_cast<size_t>(index * 8 + b)] = static_cast<vst3::uint8>(bits >> (8 * b));
+}
 
 // One loaded module: dlopen, ModuleEntry, GetPluginFactory; undone in reverse by the destructor.
 class LoadedModule
