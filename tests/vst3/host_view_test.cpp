@@ -1,11 +1,13 @@
 // What a host shows of the built bundle's parameters: a host that fills its view from the declared defaults
-// and re-reads the values only when the instrument asks, at insertion, after a reload and after a restore.
+// and re-reads the values only when the instrument asks, at insertion, after a reload and after any restore,
+// a rejected one included.
 #include "ModuleFixture.h"
 #include "Vst3TestHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -15,7 +17,9 @@ namespace
 using namespace vst3;
 using vqtest::ClassId;
 using vqtest::DoubleAt;
+using vqtest::Instance;
 using vqtest::kNumPluginParams;
+using vqtest::kStateBytes;
 using vqtest::PutDouble;
 using vqtest::Vst3Module;
 
@@ -102,6 +106,69 @@ TEST_F(Vst3Module, ARestoreOffTheUIThreadIsAnnouncedOnTheUIThread)
   MemoryStream stream(other);
   ASSERT_EQ(ardour.Plugin().controller->setComponentState(&stream), kResultOk);
   EXPECT_EQ(Differences(ardour), 0);
+  EXPECT_EQ(ardour.RestartsOffItsThread(), 0);
+}
+// A state unlike "init" from its first value on: continuous values 0.25, stepped ones at their minimum.
+std::vector<uint8> RecognisableState(Instance& inst)
+{
+  std::vector<uint8> state = inst.GetState();
+  for (int i = 0; i < kNumPluginParams; ++i)
+  {
+    ParameterInfo pi{};
+    inst.controller->getParameterInfo(i, pi);
+    PutDouble(state, i, pi.stepCount == 0 ? 0.25 : inst.controller->normalizedParamToPlain(pi.id, 0.0));
+  }
+  return state;
+}
+
+// A state the component rejects still leaves in force the values it read (at least the one it was reading
+// takes its minimum). The host is told to re-read them, so its view shows what plays, and the controller
+// side, handed the same stream next, keeps them.
+TEST_F(Vst3Module, AHostReReadsTheValuesARejectedStateLeftInForce)
+{
+  vqtest::ArdourLikeHost ardour(module->Factory(), ClassId(), host);
+  ASSERT_TRUE(ardour.Ok());
+  Instance& inst = ardour.Plugin();
+  const std::vector<uint8> base = inst.GetState();
+  const std::vector<uint8> other = RecognisableState(inst);
+  for (const vqtest::StreamCase& c : vqtest::kStateStreams)
+  {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(inst.SetState(base), kResultOk);
+    ASSERT_EQ(Differences(ardour), 0);
+    const int restarts = ardour.Restarts();
+    vqtest::ScriptedStream stream(c, other);
+    EXPECT_EQ(inst.component->setState(&stream) == kResultOk, c.accepted);
+    const std::vector<uint8> inForce = inst.GetState();
+    ASSERT_NE(inForce, base); // the case changed values, or it would show nothing
+    EXPECT_EQ(ardour.Restarts(), restarts + 1);
+    EXPECT_EQ(Differences(ardour), 0);
+
+    stream.Rewind();
+    EXPECT_EQ(inst.controller->setComponentState(&stream), kResultOk);
+    EXPECT_EQ(inst.GetState(), inForce);
+    EXPECT_EQ(Differences(ardour), 0);
+  }
+
+  // Every length of a cut state, then random bytes: whatever the result, the view is what plays.
+  std::mt19937 rng(19);
+  for (int round = 0; round < kStateBytes + 300; ++round)
+  {
+    const bool cut = round < kStateBytes;
+    std::vector<uint8> bytes;
+    if (cut)
+      bytes.assign(other.begin(), other.begin() + round);
+    else
+      for (size_t n = rng() % 600; bytes.size() < n;)
+        bytes.push_back(static_cast<uint8>(rng()));
+    ASSERT_EQ(inst.SetState(base), kResultOk);
+    const tresult result = inst.SetState(bytes);
+    if (cut)
+    {
+      EXPECT_NE(result, kResultOk) << bytes.size() << " bytes";
+    }
+    EXPECT_EQ(Differences(ardour), 0) << (cut ? "cut to " : "random, ") << bytes.size() << " bytes";
+  }
   EXPECT_EQ(ardour.RestartsOffItsThread(), 0);
 }
 
