@@ -87,7 +87,7 @@ struct StreamCase
   bool accepted;
 };
 
-// A good state, and the bad ones hosts were seen to hand over: empty, failing, cut short.
+// Two good ways to hand over a whole state, and bad ones: empty, failing, cut short, failing part-way.
 inline constexpr StreamCase kStateStreams[] = {
     {"whole state", StreamCase::kAll, -1, 0, true},
     {"whole state, 5 bytes per read", StreamCase::kAll, -1, 5, true},
