@@ -302,11 +302,13 @@ tresult IPlugVST3::SetComponentState(IBStream* state)
   // The bypass flag follows the parameter chunk in the bytes already collected, wherever the host stream
   // started; seeking the host stream to an absolute position would misread streams that do not start at 0.
   int32_t flag = 0;
-  if (pos < 0 || chunk.GetInt32(flag, pos) < 0) return kResultFalse;
+  const bool complete = pos >= 0 && chunk.GetInt32(flag, pos) >= 0;
+  // A rejected state has still changed values (those read stay in force, and the one being read when the
+  // bytes ran out took the constrained 0.0): the editor and the host's view of every parameter are out of
+  // date either way, whatever the host does next.
   mPlugin->OnStateRestored();
-  // The host's view of every parameter is now out of date, whatever the host does next.
   InformHostOfParamValuesChanged();
-  return kResultOk;
+  return complete ? kResultOk : kResultFalse;
 }
 
 // ---- IAudioProcessor ----
@@ -556,6 +558,8 @@ tresult IPlugVST3::setComponentState(IBStream*)
   // The values already live in the shared parameter objects; what hosts need is to be told to read them.
   // Hosts fill their view of each parameter from its declared default and read the real values only when
   // told, and this call comes right after they have listed the parameters, at insertion and on every load.
+  // The stream is not read: after a state the component rejected, the values it left in force are still the
+  // ones to show, so this side succeeds whatever the stream holds.
   InformHostOfParamValuesChanged();
   return kResultOk;
 }

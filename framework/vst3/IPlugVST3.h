@@ -85,7 +85,9 @@ public:
   vst3::tresult activateBus(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index,
                             vst3::TBool state) override;
   vst3::tresult setActive(vst3::TBool state) override;
-  // The component state: the plug-in's state chunk, then a little-endian int32 bypass flag.
+  // The component state: the plug-in's state chunk, then a little-endian int32 bypass flag. A restore whose
+  // stream ends early or fails reports failure, but the values it read stay in force, so the open editor and
+  // the host are told of them just as after a restore that succeeds.
   vst3::tresult SetComponentState(vst3::IBStream* state) override;
   vst3::tresult GetComponentState(vst3::IBStream* state) override;
 
@@ -105,8 +107,9 @@ public:
   vst3::uint32 getProcessContextRequirements() override { return 0; }
 
   // ---- IEditController [ui-thread] ----
-  // The values already live in the shared parameter objects: nothing to mirror; the host is told to re-read
-  // every parameter (restartComponent with kParamValuesChanged).
+  // The values already live in the shared parameter objects: nothing to mirror, whatever the stream holds
+  // (also after a state the component rejected); the host is told to re-read every parameter
+  // (restartComponent with kParamValuesChanged).
   vst3::tresult setComponentState(vst3::IBStream* state) override;
   // The controller keeps no state of its own: it saves nothing and accepts any stream.
   vst3::tresult SetControllerState(vst3::IBStream* state) override;
@@ -166,7 +169,8 @@ public:
   void BeginInformHostOfParamChange(int paramIdx) override;
   void EndInformHostOfParamChange(int paramIdx) override;
   // [any-thread] restartComponent(kParamValuesChanged), at once on the UI thread, else at the next UI-thread
-  // call of setComponentState or of the editor view's timer. Also sent after a component state restore.
+  // call of setComponentState or of the editor view's timer. Also sent after every component state restore,
+  // one that reports failure included.
   void InformHostOfParamValuesChanged() override;
 
   // [any-thread] The bypass flag written with the component state; the plug-in declares no bypass

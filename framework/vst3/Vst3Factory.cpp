@@ -14,10 +14,7 @@ PluginFactory::PluginFactory(const PFactoryInfo& info, FactorySlot* slot) : mInf
   mClasses.reserve(10);
 }
 
-PluginFactory::~PluginFactory()
-{
-  if (mHostContext) mHostContext->release();
-}
+PluginFactory::~PluginFactory() = default;
 
 bool PluginFactory::RegisterClass(const PClassInfo2& info, CreateFunction create)
 {
@@ -146,11 +143,10 @@ tresult PluginFactory::createInstance(FIDString cid, FIDString iid, void** obj)
   return kNoInterface;
 }
 
-tresult PluginFactory::setHostContext(FUnknown* context)
+tresult PluginFactory::setHostContext(FUnknown*)
 {
-  if (context) context->addRef();
-  if (mHostContext) mHostContext->release();
-  mHostContext = context;
+  // Nothing here needs the host's services, so no reference is taken: some hosts free their context before
+  // they release the factory, and a reference kept for nothing would then be released into freed memory.
   return kResultOk;
 }
 

@@ -36,6 +36,7 @@ public:
   tresult createInstance(FIDString cid, FIDString iid, void** obj) override;
   tresult getClassInfo2(int32 index, PClassInfo2* info) override;
   tresult getClassInfoUnicode(int32 index, PClassInfoW* info) override;
+  // Accepted and not kept: the factory uses no host service, so it neither adds nor releases a reference.
   tresult setHostContext(FUnknown* context) override;
 
 private:
@@ -53,7 +54,6 @@ private:
   FactorySlot* mSlot;
   std::atomic<uint32> mRefs{1};
   std::vector<Entry> mClasses;
-  FUnknown* mHostContext = nullptr;
 };
 
 // One factory at a time per module. Creation and the last release are serialised by one lock, so a host

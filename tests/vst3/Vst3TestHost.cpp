@@ -83,6 +83,33 @@ std::vector<HostContext::Edit> HostContext::Edits()
   return mEdits;
 }
 
+// ---- ScriptedStream ----
+
+namespace
+{
+std::vector<uint8> KeptBytes(const StreamCase& c, const std::vector<uint8>& whole)
+{
+  const int size = static_cast<int>(whole.size());
+  const int keep = std::clamp(c.keep < 0 ? size + c.keep : c.keep, 0, size);
+  return std::vector<uint8>(whole.begin(), whole.begin() + keep);
+}
+} // namespace
+
+ScriptedStream::ScriptedStream(const StreamCase& c, const std::vector<uint8>& whole)
+    : MemoryStream(KeptBytes(c, whole)), mFailAt(c.failAt), mPerRead(c.perRead)
+{
+}
+
+tresult ScriptedStream::read(void* buffer, int32 numBytes, int32* numBytesRead)
+{
+  if (numBytesRead) *numBytesRead = 0;
+  if (mFailAt >= 0 && mPosition >= mFailAt) return kResultFalse;
+  int32 n = numBytes;
+  if (mPerRead > 0) n = std::min(n, mPerRead);
+  if (mFailAt >= 0) n = static_cast<int32>(std::min<int64>(n, mFailAt - mPosition));
+  return MemoryStream::read(buffer, n, numBytesRead);
+}
+
 // ---- LoadedModule ----
 
 LoadedModule::LoadedModule(const std::string& bundlePath)

@@ -7,6 +7,8 @@
 #include "Vst3Processor.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +54,63 @@ private:
   std::mutex mMutex;
   std::vector<Edit> mEdits;
   std::atomic<int> mRestarts{0};
+};
+
+// The plain value of parameter `index` in a state, and a new one put in its place (little-endian doubles).
+inline double DoubleAt(const std::vector<vst3::uint8>& bytes, int index)
+{
+  uint64_t bits = 0;
+  for (int b = 7; b >= 0; --b)
+    bits = (bits << 8) | bytes[static_cast<size_t>(index * 8 + b)];
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+inline void PutDouble(std::vector<vst3::uint8>& bytes, int index, double v)
+{
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  for (int b = 0; b < 8; ++b)
+    bytes[static_cast<size_t>(index * 8 + b)] = static_cast<vst3::uint8>(bits >> (8 * b));
+}
+
+// One way a host hands over a component state, made from a whole state: the bytes the stream holds, how it
+// delivers them, and whether the component is expected to accept it.
+struct StreamCase
+{
+  static constexpr int kAll = 1 << 30;
+  const char* name;
+  int keep;    // bytes of the whole state the stream holds; a negative count drops that many from its end
+  int failAt;  // reads fail once this many bytes were delivered (-1: never)
+  int perRead; // at most this many bytes per read (0: as many as asked)
+  bool accepted;
+};
+
+// Two good ways to hand over a whole state, and bad ones: empty, failing, cut short, failing part-way.
+inline constexpr StreamCase kStateStreams[] = {
+    {"whole state", StreamCase::kAll, -1, 0, true},
+    {"whole state, 5 bytes per read", StreamCase::kAll, -1, 5, true},
+    {"empty stream", 0, -1, 0, false},
+    {"stream whose first read fails", StreamCase::kAll, 0, 0, false},
+    {"state cut to 200 bytes", 200, -1, 0, false},
+    {"whole state without its last 4 bytes", -4, -1, 0, false},
+    {"whole state without its last byte", -1, -1, 0, false},
+    {"state cut to 3 bytes", 3, -1, 0, false},
+    {"reads failing after 200 bytes", StreamCase::kAll, 200, 0, false},
+    {"reads failing after 408 bytes, 5 at a time", StreamCase::kAll, 408, 5, false},
+};
+
+// A memory stream that plays one StreamCase over a whole state.
+class ScriptedStream : public vst3::MemoryStream
+{
+public:
+  ScriptedStream(const StreamCase& c, const std::vector<vst3::uint8>& whole);
+  vst3::tresult read(void* buffer, vst3::int32 numBytes, vst3::int32* numBytesRead) override;
+
+private:
+  vst3::int64 mFailAt;
+  vst3::int32 mPerRead;
 };
 
 // One loaded module: dlopen, ModuleEntry, GetPluginFactory; undone in reverse by the destructor.

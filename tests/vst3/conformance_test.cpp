@@ -1,6 +1,7 @@
 // The built VellacornQuillon.vst3 bundle, loaded through its exports like a host loads it, checked the way
 // professional hosts and validators check a module: scanning, lifecycle, processing, automation and state.
 #include "AllocationCounter.h"
+#include "ModuleFixture.h"
 #include "Vst3Strings.h"
 #include "Vst3TestHost.h"
 
@@ -22,48 +23,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifndef VQ_VST3_BUNDLE_PATH
-#error "VQ_VST3_BUNDLE_PATH must name the built bundle"
-#endif
-
 namespace
 {
 
 using namespace vst3;
+using vqtest::ClassId;
+using vqtest::DoubleAt;
 using vqtest::HostContext;
 using vqtest::Instance;
+using vqtest::kClassId;
+using vqtest::kNumMidiMapParams;
+using vqtest::kNumPluginParams;
+using vqtest::kStateBytes;
 using vqtest::LoadedModule;
-
-constexpr int kNumPluginParams = 51;
-constexpr int kNumMidiMapParams = 130;
-constexpr int kStateBytes = 412;
-constexpr unsigned char kClassId[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                                        'V',  'L',  'Q',  'N',  'Z',  'e',  'P',  'W'};
-const char* ClassId()
-{
-  return reinterpret_cast<const char*>(kClassId);
-}
-
-class Vst3Module : public ::testing::Test
-{
-public:
-  void SetUp() override
-  {
-    module = std::make_unique<LoadedModule>(VQ_VST3_BUNDLE_PATH);
-    ASSERT_TRUE(module->Ok()) << module->Error();
-  }
-
-  std::unique_ptr<Instance> MakeInstance()
-  {
-    auto instance = std::make_unique<Instance>(module->Factory(), ClassId(), host);
-    EXPECT_TRUE(instance->Ok());
-    return instance;
-  }
-
-  // The host outlives the module: the factory may hold the host context until it is released.
-  HostContext host;
-  std::unique_ptr<LoadedModule> module;
-};
+using vqtest::PutDouble;
+using vqtest::Vst3Module;
 
 // ---------------------------------------------------------------------------------------------------------
 // Scanning
@@ -108,7 +82,10 @@ TEST_F(Vst3Module, FactoryAndClassInformation)
   EXPECT_EQ(std::u16string(infoW.version), u"1.0.0");
   EXPECT_EQ(std::u16string(infoW.sdkVersion), u"VST 3.7.7");
   EXPECT_STREQ(infoW.subCategories, "Instrument|Drum");
+  // The factory uses no host service: it takes the context without keeping a reference to it.
+  const int held = host.References();
   EXPECT_EQ(f3->setHostContext(static_cast<IHostApplication*>(&host)), kResultOk);
+  EXPECT_EQ(host.References(), held);
   f3->release();
 }
 
@@ -820,24 +797,6 @@ TEST_F(Vst3Module, ProcessAllocatesNothingAfterTheFirstBlock)
 // ---------------------------------------------------------------------------------------------------------
 // State
 
-double DoubleAt(const std::vector<uint8>& bytes, int index)
-{
-  uint64_t bits = 0;
-  for (int b = 7; b >= 0; --b)
-    bits = (bits << 8) | bytes[static_cast<size_t>(index * 8 + b)];
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
-}
-
-void PutDouble(std::vector<uint8>& bytes, int index, double v)
-{
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  for (int b = 0; b < 8; ++b)
-    bytes[static_cast<size_t>(index * 8 + b)] = static_cast<uint8>(bits >> (8 * b));
-}
-
 TEST_F(Vst3Module, NewStateHoldsInitAndRoundTripsExactly)
 {
   auto inst = MakeInstance();
@@ -1106,100 +1065,6 @@ TEST_F(Vst3Module, StateAndControllerCallsFromAnotherThreadWhileProcessing)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-// What hosts see
-
-namespace
-{
-
-// Parameters whose value in the host's view differs from the instrument's own, read from its state.
-int Differences(vqtest::ArdourLikeHost& host)
-{
-  const std::vector<uint8> state = host.Plugin().GetState();
-  int differ = 0;
-  for (int port = 0; port < host.Count(); ++port)
-  {
-    if (host.Id(port) >= static_cast<ParamID>(kNumPluginParams)) continue;
-    // The host keeps floats: far below any step, far above their rounding.
-    if (std::fabs(host.Plain(port) - DoubleAt(state, static_cast<int>(host.Id(port)))) > 1e-6) ++differ;
-  }
-  return differ;
-}
-
-int InstrumentPorts(const vqtest::ArdourLikeHost& host)
-{
-  int n = 0;
-  for (int port = 0; port < host.Count(); ++port)
-    n += host.Id(port) < static_cast<ParamID>(kNumPluginParams) ? 1 : 0;
-  return n;
-}
-
-} // namespace
-
-// Ardour's sequence: the view starts from the declared defaults and is re-read only when the instrument asks.
-TEST_F(Vst3Module, AHostSeesTheInstrumentsValuesFromInsertionAndAfterReload)
-{
-  std::vector<float> ports;
-  std::vector<uint8> saved;
-  {
-    vqtest::ArdourLikeHost ardour(module->Factory(), ClassId(), host);
-    ASSERT_TRUE(ardour.Ok());
-    EXPECT_EQ(InstrumentPorts(ardour), 49); // the two preset integers cannot be automated
-    EXPECT_GE(ardour.Restarts(), 1);
-    EXPECT_EQ(Differences(ardour), 0);
-    // The declared defaults stay what hosts are given as defaults.
-    ParameterInfo info{};
-    ASSERT_EQ(ardour.Plugin().controller->getParameterInfo(45, info), kResultOk);
-    EXPECT_EQ(info.defaultNormalizedValue, 0.5);
-
-    // A state loaded behind the host's back (a preset file, an undo) is re-read too.
-    std::vector<uint8> other = ardour.Plugin().GetState();
-    PutDouble(other, 0, 2.0);
-    PutDouble(other, 23, 1.0);
-    PutDouble(other, 45, 0.25);
-    ASSERT_EQ(ardour.Plugin().SetState(other), kResultOk);
-    EXPECT_EQ(Differences(ardour), 0);
-    EXPECT_EQ(ardour.Plugin().controller->getParamNormalized(23), 1.0);
-
-    ASSERT_TRUE(ardour.Plugin().Start(48000.0, 256));
-    ASSERT_EQ(ardour.Process(256), kResultOk);
-    EXPECT_EQ(ardour.Plugin().GetState(), other);
-    ports = ardour.Ports();
-    saved = ardour.Plugin().GetState();
-  }
-
-  vqtest::ArdourLikeHost reloaded(module->Factory(), ClassId(), host);
-  ASSERT_TRUE(reloaded.Ok());
-  ASSERT_TRUE(reloaded.LoadSession(ports, saved));
-  EXPECT_EQ(Differences(reloaded), 0);
-  ASSERT_TRUE(reloaded.Plugin().Start(48000.0, 256));
-  ASSERT_EQ(reloaded.Process(256), kResultOk);
-  // The saved port values went to the processor first, the restored state's own values after them.
-  EXPECT_EQ(reloaded.Plugin().GetState(), saved);
-  EXPECT_EQ(Differences(reloaded), 0);
-  EXPECT_EQ(reloaded.RestartsOffItsThread(), 0);
-}
-
-// Hosts take restartComponent on their UI thread only: a restore elsewhere is announced there later.
-TEST_F(Vst3Module, ARestoreOffTheUIThreadIsAnnouncedOnTheUIThread)
-{
-  vqtest::ArdourLikeHost ardour(module->Factory(), ClassId(), host);
-  ASSERT_TRUE(ardour.Ok());
-  std::vector<uint8> other = ardour.Plugin().GetState();
-  PutDouble(other, 1, 0.125);
-  PutDouble(other, 48, 2.0);
-  std::thread restorer([&] { EXPECT_EQ(ardour.Plugin().SetState(other), kResultOk); });
-  restorer.join();
-  EXPECT_EQ(ardour.RestartsOffItsThread(), 0);
-  EXPECT_EQ(Differences(ardour), 2);
-
-  // The host's next UI-thread call on the controller side delivers it.
-  MemoryStream stream(other);
-  ASSERT_EQ(ardour.Plugin().controller->setComponentState(&stream), kResultOk);
-  EXPECT_EQ(Differences(ardour), 0);
-  EXPECT_EQ(ardour.RestartsOffItsThread(), 0);
-}
 
 // A block with a point at every frame for several parameters: each ends at its last point in the parameter,
 // the saved state and the engine, whatever room the wrapper keeps for one block.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -207,6 +208,48 @@ TEST(Vst3Factory, ConcurrentAcquireAndReleaseNeverShareADeletedFactory)
   for (auto& t : threads)
     t.join();
   EXPECT_EQ(bad.load(), 0);
+  EXPECT_FALSE(slot.HasFactory());
+}
+
+// A host context that counts what is done to it and may be freed while the factory still lives.
+class CountingContext : public FUnknown
+{
+public:
+  tresult queryInterface(const TUID, void** obj) override
+  {
+    if (obj) *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 addRef() override { return static_cast<uint32>(++addRefs); }
+  uint32 release() override { return static_cast<uint32>(++releases); }
+  int addRefs = 0;
+  int releases = 0;
+};
+
+// Some hosts free the context they gave the factory before releasing the factory: a reference kept on it
+// would be released into freed memory.
+TEST(Vst3Factory, AHostContextIsAcceptedButNeverKept)
+{
+  FactorySlot slot;
+  IPluginFactory* factory = slot.Acquire(BuildTestFactory);
+  IPluginFactory3* f3 = nullptr;
+  ASSERT_EQ(factory->queryInterface(IPluginFactory3::iid.bytes, reinterpret_cast<void**>(&f3)), kResultOk);
+  auto context = std::make_unique<CountingContext>();
+  auto other = std::make_unique<CountingContext>();
+  EXPECT_EQ(f3->setHostContext(context.get()), kResultOk);
+  EXPECT_EQ(f3->setHostContext(other.get()), kResultOk); // a second context replaces nothing either
+  EXPECT_EQ(f3->setHostContext(nullptr), kResultOk);
+  EXPECT_EQ(f3->setHostContext(context.get()), kResultOk);
+  for (const CountingContext* c : {context.get(), other.get()})
+  {
+    EXPECT_EQ(c->addRefs, 0);
+    EXPECT_EQ(c->releases, 0);
+  }
+  // The host frees its context first, then lets go of the factory: nothing may touch the context now.
+  context.reset();
+  other.reset();
+  f3->release();
+  factory->release();
   EXPECT_FALSE(slot.HasFactory());
 }
 
