@@ -66,7 +66,7 @@ private:
 };
 
 // A message box: the title as the window's title, the text, and an "OK" button. It closes on "OK", Return,
-// Escape or the window's close button.
+// Escape or the window's close button. A line too long for the box is cut with an ellipsis.
 class MessageBoxWindow
 {
 public:

@@ -4,6 +4,7 @@
 #include "GraphicsLog.h"
 #include "IControls.h"
 #include "Resources.h"
+#include "TextFit.h"
 #include "X11Window.h"
 
 #include <cairo.h>
@@ -503,6 +504,16 @@ void IGraphics::FillTriangle(const IColor& color, float x1, float y1, float x2, 
 void IGraphics::DrawText(const IText& text, const std::string& str, const IRECT& bounds, const IBlend* blend)
 {
   mBackend->DrawText(text, str, bounds, blend);
+}
+
+float IGraphics::MeasureText(const IText& text, std::string_view str) const
+{
+  return mCairo->MeasureText(text, str);
+}
+
+std::string IGraphics::FitText(const IText& text, std::string_view str, float width) const
+{
+  return igraphics::FitText(str, width, [&](std::string_view s) { return MeasureText(text, s); });
 }
 
 // ---- offscreen host

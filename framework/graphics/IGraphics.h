@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -167,6 +168,11 @@ public:
                     const IBlend* blend = nullptr);
   void DrawText(const IText& text, const std::string& str, const IRECT& bounds,
                 const IBlend* blend = nullptr);
+  // The width (units) a text takes in its font and size, measured with the font whatever the backend, so
+  // that layouts made before any painting measure as painting draws.
+  float MeasureText(const IText& text, std::string_view str) const;
+  // The text as it fits `width` units: whole, or cut at a character boundary with an ellipsis (TextFit.h).
+  std::string FitText(const IText& text, std::string_view str, float width) const;
 
   // ---- offscreen host, [ui-thread]
   // Paints the whole editor at `scale` (the current draw scale when 0) into a new ARGB image surface that the
