@@ -291,9 +291,10 @@ PreferencesWindow::PreferencesWindow(AppPreferences& model, const AppWindowLook&
 
 PreferencesWindow::~PreferencesWindow() = default;
 
-bool PreferencesWindow::Open(const std::string& title)
+bool PreferencesWindow::Open(const std::string& title, unsigned long owner)
 {
   mGraphics->SetWindowTitle(title);
+  mGraphics->SetWindowOwner(owner);
   return mGraphics->OpenWindow(nullptr) != nullptr;
 }
 
@@ -373,9 +374,10 @@ MessageBoxWindow::MessageBoxWindow(const std::string& title, const std::string& 
 
 MessageBoxWindow::~MessageBoxWindow() = default;
 
-bool MessageBoxWindow::Open()
+bool MessageBoxWindow::Open(unsigned long owner)
 {
   mGraphics->SetWindowTitle(mTitle);
+  mGraphics->SetWindowOwner(owner);
   return mGraphics->OpenWindow(nullptr) != nullptr;
 }
 

@@ -563,7 +563,8 @@ void* IGraphics::OpenWindow(void* parent)
   if (!mWindow)
   {
     auto window = std::make_unique<X11Window>(*this);
-    if (!window->Open(reinterpret_cast<unsigned long>(parent), mWindowTitle, WindowWidth(), WindowHeight()))
+    if (!window->Open(reinterpret_cast<unsigned long>(parent), mWindowTitle, WindowWidth(), WindowHeight(),
+                      mWindowOwner))
       return nullptr;
     mWindow = std::move(window);
     mAllDirty = true;

@@ -187,6 +187,9 @@ public:
   // pointer, null on failure (no display, for example).
   void* OpenWindow(void* parent) override;
   void SetWindowTitle(std::string title) { mWindowTitle = std::move(title); }
+  // A top-level window opened after this belongs to the window `owner` (an X11 window id; 0 for none): the
+  // window manager keeps it above its owner and treats the two as one program's windows (WM_TRANSIENT_FOR).
+  void SetWindowOwner(unsigned long owner) { mWindowOwner = owner; }
   // Closes the window; the delegate calls it just before deleting the editor. Safe when none is open.
   void CloseWindow() override;
   // The user closed the window: the delegate closes and deletes this editor (without a delegate the window
@@ -242,6 +245,7 @@ private:
 
   std::unique_ptr<X11Window> mWindow;
   std::string mWindowTitle;
+  unsigned long mWindowOwner = 0;
   double mLastIdle = 0.0;
   double mLastPaint = 0.0;
   unsigned long mPaintCount = 0;

@@ -1,5 +1,5 @@
 // The preferences window's own mouse road on a host with fake devices, drawn offscreen (no display), and the
-// texts it and the message box fit into their boxes.
+// texts it and the message box fit into their boxes; under a display, the windows' owner.
 #include "PreferencesFixture.h"
 #include "PreferencesWindow.h"
 #include "RecordingBackend.h"
@@ -8,7 +8,12 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
+
+// Last: Xlib defines macros (Bool, Status) that the framework headers would trip over.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using iplug::PreferenceField;
 using vqtest::IndexOf;
@@ -170,4 +175,36 @@ TEST(MessageBox, ALongNonEnglishWordIsCutByCharactersAndTheButtonStillDraws)
   const auto* row = cairo_image_surface_get_data(image) + 100 * cairo_image_surface_get_stride(image);
   EXPECT_EQ(reinterpret_cast<const uint32_t*>(row)[160], 0xFFF0F0F0u);
   cairo_surface_destroy(image);
+}
+
+// Under a display (the Xvfb test gives one; without it the case is skipped): the preferences window and the
+// message box are transient for the window they are opened over, so that a window manager keeps them with it.
+TEST_F(PreferencesFixture, ThePreferencesAndTheMessageBoxAreTransientForTheMainWindow)
+{
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  Start("[audio]\ndriver=jack\n");
+  iplug::igraphics::IGraphics main(nullptr, 200, 100);
+  main.SetWindowTitle("main");
+  ASSERT_NE(main.OpenWindow(nullptr), nullptr);
+  const unsigned long mainId = main.GetWindowId();
+
+  iplug::PreferencesWindow window(*prefs, iplug::AppWindowLook{}, 1.f);
+  ASSERT_TRUE(window.Open("preferences", mainId));
+  iplug::MessageBoxWindow box("Error", "Something went wrong", iplug::AppWindowLook{}, 1.f);
+  ASSERT_TRUE(box.Open(mainId));
+  iplug::MessageBoxWindow alone("Alone", "Opened over no window", iplug::AppWindowLook{}, 1.f);
+  ASSERT_TRUE(alone.Open());
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  auto transientFor = [display](unsigned long id)
+  {
+    Window owner = 0;
+    return XGetTransientForHint(display, id, &owner) ? static_cast<unsigned long>(owner) : 0ul;
+  };
+  EXPECT_EQ(transientFor(window.Graphics().GetWindowId()), mainId);
+  EXPECT_EQ(transientFor(box.Graphics().GetWindowId()), mainId);
+  EXPECT_EQ(transientFor(alone.Graphics().GetWindowId()), 0ul) << "no owner, no hint";
+  EXPECT_EQ(transientFor(mainId), 0ul);
+  XCloseDisplay(display);
 }
