@@ -128,4 +128,26 @@ wait_for 5 grep -qx 'buffersize=1024' "$settings" || fail "a click at scale 1.25
 kill -TERM "$app_pid"
 wait_exit "$app_pid" 5 || fail "the program did not end within 5 s of SIGTERM"
 [ "$exit_status" -eq 0 ] || fail "the program exited with $exit_status"
+
+# A MIDI source with a long Cyrillic JACK name ("a" and 29 "Ж", longer than its box holds), saved as the input:
+# the window opens on it and draws every row after its value, with no drawing error on standard error.
+long_name="a$(printf 'Ж%.0s' $(seq 29))"
+jack_midiseq "$long_name" 48000 0 60 2400 >"$work/long_source.log" 2>&1 &
+pids+=("$!")
+wait_for 5 port_exists "$long_name:out" || fail "the source with the long name did not appear"
+printf '[audio]\ndriver=jack\n[midi]\nin=%s:out\n' "$long_name" >"$settings"
+"$app" --preferences >"$work/long_name.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+wait_for 10 has_window 'VellacornQuillon Preferences' || fail "no preferences window with the long name saved"
+long_source_connected() { lsp -c | grep -A3 -xF "$long_name:out" | grep -q ':VellacornQuillon$'; }
+wait_for 5 long_source_connected ||
+  fail "the program did not connect its MIDI input to the source with the long name"
+sleep 1 # a few frames, and a list opened over the name
+prefs=$(window 'VellacornQuillon Preferences')
+click "$prefs" 280 390 # the MIDI input's value opens its list
+click "$prefs" 2 2     # and a press beside it closes it
+grep -E 'cannot draw|graphics:' "$work/long_name.log" && fail "drawing the long name failed"
+kill -TERM "$app_pid"
+wait_exit "$app_pid" 5 || fail "the program did not end within 5 s of SIGTERM"
 echo "preferences window: OK"
