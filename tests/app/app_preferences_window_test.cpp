@@ -177,11 +177,12 @@ TEST(MessageBox, ALongNonEnglishWordIsCutByCharactersAndTheButtonStillDraws)
   cairo_surface_destroy(image);
 }
 
-// Under a display (the Xvfb test gives one; without it the case is skipped): the preferences window and the
-// message box are transient for the window they are opened over, so that a window manager keeps them with it.
+// On a private display (with_xvfb.sh gives one; elsewhere the case is skipped, so that no window opens on a
+// user's screen): the preferences window and the message box are transient for the window they are opened
+// over, so that a window manager keeps them with it.
 TEST_F(PreferencesFixture, ThePreferencesAndTheMessageBoxAreTransientForTheMainWindow)
 {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  if (!std::getenv("VQ_PRIVATE_DISPLAY")) GTEST_SKIP() << "needs a private display: run by with_xvfb.sh";
   Start("[audio]\ndriver=jack\n");
   iplug::igraphics::IGraphics main(nullptr, 200, 100);
   main.SetWindowTitle("main");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs one command (a test program with its arguments) on a private Xvfb display of its own and exits with
-# the command's status. Xvfb is ended by its PID.
+# Runs one command (a test program with its arguments) on a private Xvfb display of its own, with
+# VQ_PRIVATE_DISPLAY=1 telling it so, and exits with the command's status. Xvfb is ended by its PID.
 # Usage: with_xvfb.sh COMMAND [ARGUMENT...]
 set -uo pipefail
 
@@ -19,4 +19,4 @@ fail() {
 
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb
-"$@"
+VQ_PRIVATE_DISPLAY=1 "$@"
