@@ -1,6 +1,7 @@
 #include "PreferencesWindow.h"
 
 #include "IControls.h"
+#include "TextFit.h"
 
 #include <X11/keysym.h>
 
@@ -40,44 +41,6 @@ IRECT StatusBox()
   return {kMargin, top, PreferencesWindow::kWidth - kMargin, PreferencesWindow::kHeight - kMargin};
 }
 
-// The toolkit measures no text: how many characters a box holds comes from an estimate of Nunito's average
-// width (a little over half the size), so that a line never runs over the box's edge.
-size_t CharsThatFit(float width, float size)
-{
-  return static_cast<size_t>(std::max(4.f, width / (0.5f * size)));
-}
-
-// A line longer than the box holds, cut.
-std::string Fit(const std::string& text, float width, float size)
-{
-  const size_t fits = CharsThatFit(width, size);
-  if (text.size() <= fits) return text;
-  return text.substr(0, fits - 3) + "...";
-}
-
-std::vector<std::string> WrapWords(const std::string& text, float width, float size)
-{
-  const size_t fits = CharsThatFit(width, size);
-  std::vector<std::string> lines;
-  std::string line;
-  size_t pos = 0;
-  while (pos < text.size())
-  {
-    size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(pos, end - pos);
-    if (!line.empty() && line.size() + 1 + word.size() > fits)
-    {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    pos = end + 1;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 IRECT Centered(float cx, float cy, float size)
 {
   return {cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2};
@@ -103,7 +66,7 @@ public:
   {
     SetIgnoreMouse(true);
   }
-  void Draw(IGraphics& g) override { g.DrawText(mText, Fit(mSource(), mRECT.W(), mText.size), mRECT); }
+  void Draw(IGraphics& g) override { g.DrawText(mText, g.FitText(mText, mSource(), mRECT.W()), mRECT); }
 
 private:
   IText mText;
@@ -138,7 +101,7 @@ public:
     const IRECT name{mRECT.L + kArrowZone, mRECT.T, mRECT.R - kArrowZone, mRECT.B};
     if (mMouseIsOver) g.FillRoundRect(IColor{40, look.text.R, look.text.G, look.text.B}, name, 4.f);
     const IText text(kChoiceSize, look.text, look.font);
-    g.DrawText(text, Fit(mWindow.mModel.SelectedLabel(mField), name.W(), kChoiceSize), name);
+    g.DrawText(text, g.FitText(text, mWindow.mModel.SelectedLabel(mField), name.W()), name);
   }
 
   void OnMouseDown(float x, float, const IMouseMod&) override
@@ -233,7 +196,7 @@ public:
       const bool isSelected = index == selected;
       if (isSelected) g.FillRoundRect(look.text, item.GetPadded(-2.f), 4.f);
       const IText text(kChoiceSize, isSelected ? look.box : look.text, look.font);
-      g.DrawText(text, Fit(choices[static_cast<size_t>(index)].label, item.W() - 8.f, kChoiceSize), item);
+      g.DrawText(text, g.FitText(text, choices[static_cast<size_t>(index)].label, item.W() - 8.f), item);
     }
     // Marks on the box's edge where the list goes on beyond it.
     if (mFirst > 0)
@@ -328,9 +291,10 @@ PreferencesWindow::PreferencesWindow(AppPreferences& model, const AppWindowLook&
 
 PreferencesWindow::~PreferencesWindow() = default;
 
-bool PreferencesWindow::Open(const std::string& title)
+bool PreferencesWindow::Open(const std::string& title, unsigned long owner)
 {
   mGraphics->SetWindowTitle(title);
+  mGraphics->SetWindowOwner(owner);
   return mGraphics->OpenWindow(nullptr) != nullptr;
 }
 
@@ -380,14 +344,15 @@ MessageBoxWindow::MessageBoxWindow(const std::string& title, const std::string& 
   g.LoadFont(look.font, look.font + ".ttf");
   g.AttachControl(new BoxControl(g.GetBounds(), look.box));
   // The text in as many lines as it needs, each as wide as the box holds.
-  const float size = 18.f;
-  const auto lines = WrapWords(text, kBoxWidth - 24.f, size);
+  const IText lineText(18.f, look.text, look.font);
+  const auto lines =
+      WrapText(text, kBoxWidth - 24.f, [&](std::string_view s) { return g.MeasureText(lineText, s); });
   const float lineHeight = 24.f;
   float top = 46.f - lineHeight * static_cast<float>(lines.size()) / 2.f;
   for (const std::string& line : lines)
   {
     const IRECT r{12.f, top, kBoxWidth - 12.f, top + lineHeight};
-    g.AttachControl(new ITextControl(r, Fit(line, r.W(), size), IText(size, look.text, look.font)));
+    g.AttachControl(new ITextControl(r, line, lineText));
     top += lineHeight;
   }
   const IVStyle buttonStyle = DEFAULT_STYLE.WithDrawFrame(false)
@@ -409,9 +374,10 @@ MessageBoxWindow::MessageBoxWindow(const std::string& title, const std::string& 
 
 MessageBoxWindow::~MessageBoxWindow() = default;
 
-bool MessageBoxWindow::Open()
+bool MessageBoxWindow::Open(unsigned long owner)
 {
   mGraphics->SetWindowTitle(mTitle);
+  mGraphics->SetWindowOwner(owner);
   return mGraphics->OpenWindow(nullptr) != nullptr;
 }
 

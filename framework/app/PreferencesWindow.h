@@ -36,8 +36,9 @@ public:
   PreferencesWindow(const PreferencesWindow&) = delete;
   PreferencesWindow& operator=(const PreferencesWindow&) = delete;
 
-  // Opens the window titled `title`; false without a display.
-  bool Open(const std::string& title);
+  // Opens the window titled `title`, transient for the window `owner` (an X11 window id, 0 for none); false
+  // without a display.
+  bool Open(const std::string& title, unsigned long owner = 0);
   // False once the user closed the window (its close button or Escape); the owner then deletes it.
   bool IsOpen() const;
   // A choice is applied on a thread of its own while the window says so. The owner calls this after each
@@ -66,7 +67,7 @@ private:
 };
 
 // A message box: the title as the window's title, the text, and an "OK" button. It closes on "OK", Return,
-// Escape or the window's close button.
+// Escape or the window's close button. A line too long for the box is cut with an ellipsis.
 class MessageBoxWindow
 {
 public:
@@ -75,7 +76,8 @@ public:
   MessageBoxWindow(const MessageBoxWindow&) = delete;
   MessageBoxWindow& operator=(const MessageBoxWindow&) = delete;
 
-  bool Open();
+  // Opens the box, transient for the window `owner` (an X11 window id, 0 for none); false without a display.
+  bool Open(unsigned long owner = 0);
   bool IsOpen() const;
   igraphics::IGraphics& Graphics() { return *mGraphics; }
 

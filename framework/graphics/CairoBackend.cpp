@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "GraphicsLog.h"
 #include "SVGData.h"
+#include "TextFit.h"
 
 #include <cairo.h>
 
@@ -17,9 +18,28 @@ CairoBackend::CairoBackend(FontRegistry& fonts, std::function<std::string()> res
 {
 }
 
+CairoBackend::~CairoBackend()
+{
+  SetContext(nullptr);
+  if (mMeasureCr) cairo_destroy(mMeasureCr);
+}
+
+void CairoBackend::SetContext(cairo_t* cr)
+{
+  if (mCallerCr) cairo_destroy(mCr); // a replacement of ours
+  mCallerCr = nullptr;
+  mCr = cr;
+  mInFrame = false;
+}
+
 void CairoBackend::BeginFrame(const IRECT& region, float scale)
 {
   if (!mCr) return;
+  mFrameRegion = region;
+  mFrameScale = scale;
+  // Taken now: a context in error no longer tells its surface.
+  mFrameTarget = cairo_get_target(mCr);
+  mInFrame = true;
   cairo_save(mCr);
   cairo_scale(mCr, scale, scale);
   cairo_rectangle(mCr, region.L, region.T, region.W(), region.H());
@@ -30,13 +50,48 @@ void CairoBackend::BeginFrame(const IRECT& region, float scale)
   cairo_set_source_rgba(mCr, 0, 0, 0, 0);
   cairo_paint(mCr);
   cairo_restore(mCr);
+  KeepContextUsable("the frame's start");
 }
 
 void CairoBackend::EndFrame()
 {
   if (!mCr) return;
   cairo_restore(mCr);
-  cairo_surface_flush(cairo_get_target(mCr));
+  if (mFrameTarget) cairo_surface_flush(mFrameTarget);
+  if (mCallerCr)
+  {
+    cairo_destroy(mCr);
+    mCr = mCallerCr;
+    mCallerCr = nullptr;
+  }
+  mInFrame = false;
+  mFrameTarget = nullptr;
+}
+
+void CairoBackend::LogOnce(const std::string& line)
+{
+  // Bounded, so that a stream of ever new bad texts cannot grow it without end.
+  if (mLogged.size() < 64 && mLogged.insert(line).second) GraphicsLog(line);
+}
+
+void CairoBackend::KeepContextUsable(const char* operation)
+{
+  if (!mCr) return;
+  const cairo_status_t status = cairo_status(mCr);
+  if (status == CAIRO_STATUS_SUCCESS) return;
+  LogOnce(std::string("drawing ") + operation + " failed: " + cairo_status_to_string(status));
+  if (!mInFrame || !mFrameTarget) return;
+  cairo_t* fresh = cairo_create(mFrameTarget);
+  // The same state as BeginFrame leaves, so that EndFrame's restore matches it.
+  cairo_save(fresh);
+  cairo_scale(fresh, mFrameScale, mFrameScale);
+  cairo_rectangle(fresh, mFrameRegion.L, mFrameRegion.T, mFrameRegion.W(), mFrameRegion.H());
+  cairo_clip(fresh);
+  if (mCallerCr)
+    cairo_destroy(mCr);
+  else
+    mCallerCr = mCr;
+  mCr = fresh;
 }
 
 void CairoBackend::SetColor(const IColor& c, const IBlend* blend)
@@ -95,6 +150,7 @@ void CairoBackend::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* b
   const double scale = std::min(double(bounds.W()) / svg.W(), double(bounds.H()) / svg.H());
   const double w = svg.W() * scale, h = svg.H() * scale;
   RenderSVG(svg, bounds.MW() - 0.5 * w, bounds.MH() - 0.5 * h, w, h, blend);
+  KeepContextUsable("an SVG");
 }
 
 void CairoBackend::DrawRotatedSVG(const ISVG& svg, float cx, float cy, float width, float height,
@@ -107,6 +163,7 @@ void CairoBackend::DrawRotatedSVG(const ISVG& svg, float cx, float cy, float wid
   cairo_rotate(mCr, angle * std::numbers::pi / 180.0);
   RenderSVG(svg, -0.5 * width, -0.5 * height, width, height, blend);
   cairo_restore(mCr);
+  KeepContextUsable("an SVG");
 }
 
 void CairoBackend::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame, const IBlend* blend)
@@ -120,6 +177,7 @@ void CairoBackend::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int fr
   cairo_set_source_surface(mCr, bitmap.Surface(), bounds.L, bounds.T - (f - 1) * frameH);
   cairo_paint_with_alpha(mCr, BlendWeight(blend));
   cairo_restore(mCr);
+  KeepContextUsable("a bitmap");
 }
 
 void CairoBackend::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend,
@@ -194,26 +252,65 @@ void CairoBackend::FillTriangle(const IColor& color, float x1, float y1, float x
   cairo_fill(mCr);
 }
 
-void CairoBackend::DrawText(const IText& text, const std::string& str, const IRECT& b, const IBlend* blend)
+void CairoBackend::SetFont(cairo_t* cr, const IText& text)
 {
-  if (!mCr || str.empty()) return;
-  cairo_save(mCr);
   if (cairo_font_face_t* face = mFonts.Face(text.font, mResourceDir()))
-    cairo_set_font_face(mCr, face);
+    cairo_set_font_face(cr, face);
   else
-    cairo_select_font_face(mCr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(mCr, text.size);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, text.size);
   // Unhinted metrics keep a text's place the same at every draw scale.
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_set_font_options(mCr, options);
+  cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
+}
+
+float CairoBackend::MeasureText(const IText& text, std::string_view str)
+{
+  if (str.empty()) return 0.f;
+  if (mMeasureCr && cairo_status(mMeasureCr) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_destroy(mMeasureCr);
+    mMeasureCr = nullptr;
+  }
+  if (!mMeasureCr)
+  {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    mMeasureCr = cairo_create(surface);
+    cairo_surface_destroy(surface); // the context holds it
+  }
+  SetFont(mMeasureCr, text);
+  // Cairo takes only well-formed UTF-8; the bad bytes are measured as what DrawText puts in their place.
+  const std::string shown = IsValidUtf8(str) ? std::string(str) : MendUtf8(str);
+  cairo_text_extents_t te;
+  cairo_text_extents(mMeasureCr, shown.c_str(), &te);
+  return cairo_status(mMeasureCr) == CAIRO_STATUS_SUCCESS ? static_cast<float>(te.x_advance) : 0.f;
+}
+
+void CairoBackend::DrawText(const IText& text, const std::string& str, const IRECT& b, const IBlend* blend)
+{
+  if (!mCr || str.empty()) return;
+  // Names from outside (ports, devices, files) may hold any bytes; Cairo refuses a text that is not UTF-8
+  // and leaves its context in error, so such a text is drawn mended.
+  std::string mended;
+  const bool valid = IsValidUtf8(str);
+  if (!valid)
+  {
+    mended = MendUtf8(str);
+    const auto chars = [](std::string_view s) { return static_cast<float>(CountChars(s)); };
+    LogOnce("a text that is not UTF-8 is drawn with replacement characters: \"" +
+            FitText(mended, 80.f, chars) + "\"");
+  }
+  const char* shown = valid ? str.c_str() : mended.c_str();
+  cairo_save(mCr);
+  SetFont(mCr, text);
 
   cairo_font_extents_t fe;
   cairo_font_extents(mCr, &fe);
   cairo_text_extents_t te;
-  cairo_text_extents(mCr, str.c_str(), &te);
+  cairo_text_extents(mCr, shown, &te);
 
   double x = b.L;
   switch (text.align)
@@ -243,8 +340,9 @@ void CairoBackend::DrawText(const IText& text, const std::string& str, const IRE
   }
   SetColor(text.fgColor, blend);
   cairo_move_to(mCr, x, y);
-  cairo_show_text(mCr, str.c_str());
+  cairo_show_text(mCr, shown);
   cairo_restore(mCr);
+  KeepContextUsable("a text");
 }
 
 } // namespace iplug::igraphics

@@ -4,6 +4,7 @@
 #include "GraphicsLog.h"
 #include "IControls.h"
 #include "Resources.h"
+#include "TextFit.h"
 #include "X11Window.h"
 
 #include <cairo.h>
@@ -505,6 +506,16 @@ void IGraphics::DrawText(const IText& text, const std::string& str, const IRECT&
   mBackend->DrawText(text, str, bounds, blend);
 }
 
+float IGraphics::MeasureText(const IText& text, std::string_view str) const
+{
+  return mCairo->MeasureText(text, str);
+}
+
+std::string IGraphics::FitText(const IText& text, std::string_view str, float width) const
+{
+  return igraphics::FitText(str, width, [&](std::string_view s) { return MeasureText(text, s); });
+}
+
 // ---- offscreen host
 
 cairo_surface_t* IGraphics::RenderToImage(float scale)
@@ -552,7 +563,8 @@ void* IGraphics::OpenWindow(void* parent)
   if (!mWindow)
   {
     auto window = std::make_unique<X11Window>(*this);
-    if (!window->Open(reinterpret_cast<unsigned long>(parent), mWindowTitle, WindowWidth(), WindowHeight()))
+    if (!window->Open(reinterpret_cast<unsigned long>(parent), mWindowTitle, WindowWidth(), WindowHeight(),
+                      mWindowOwner))
       return nullptr;
     mWindow = std::move(window);
     mAllDirty = true;

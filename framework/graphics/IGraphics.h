@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -167,6 +168,11 @@ public:
                     const IBlend* blend = nullptr);
   void DrawText(const IText& text, const std::string& str, const IRECT& bounds,
                 const IBlend* blend = nullptr);
+  // The width (units) a text takes in its font and size, measured with the font whatever the backend, so
+  // that layouts made before any painting measure as painting draws.
+  float MeasureText(const IText& text, std::string_view str) const;
+  // The text as it fits `width` units: whole, or cut at a character boundary with an ellipsis (TextFit.h).
+  std::string FitText(const IText& text, std::string_view str, float width) const;
 
   // ---- offscreen host, [ui-thread]
   // Paints the whole editor at `scale` (the current draw scale when 0) into a new ARGB image surface that the
@@ -181,6 +187,9 @@ public:
   // pointer, null on failure (no display, for example).
   void* OpenWindow(void* parent) override;
   void SetWindowTitle(std::string title) { mWindowTitle = std::move(title); }
+  // A top-level window opened after this belongs to the window `owner` (an X11 window id; 0 for none): the
+  // window manager keeps it above its owner and treats the two as one program's windows (WM_TRANSIENT_FOR).
+  void SetWindowOwner(unsigned long owner) { mWindowOwner = owner; }
   // Closes the window; the delegate calls it just before deleting the editor. Safe when none is open.
   void CloseWindow() override;
   // The user closed the window: the delegate closes and deletes this editor (without a delegate the window
@@ -236,6 +245,7 @@ private:
 
   std::unique_ptr<X11Window> mWindow;
   std::string mWindowTitle;
+  unsigned long mWindowOwner = 0;
   double mLastIdle = 0.0;
   double mLastPaint = 0.0;
   unsigned long mPaintCount = 0;

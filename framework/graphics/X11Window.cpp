@@ -73,7 +73,8 @@ X11Window::~X11Window()
   XCloseDisplay(mDisplay);
 }
 
-bool X11Window::Open(unsigned long parent, const std::string& title, int width, int height)
+bool X11Window::Open(unsigned long parent, const std::string& title, int width, int height,
+                     unsigned long owner)
 {
   mDisplay = XOpenDisplay(nullptr);
   if (!mDisplay)
@@ -113,6 +114,8 @@ bool X11Window::Open(unsigned long parent, const std::string& title, int width, 
     hints.min_height = hints.max_height = height;
     XSetWMNormalHints(mDisplay, mWindow, &hints);
     SetIdentity();
+    // Set before the window is mapped: a window manager reads it when it first places the window.
+    if (owner) XSetTransientForHint(mDisplay, mWindow, Window(owner));
   }
 
   // An invisible cursor for drags that hide the pointer.

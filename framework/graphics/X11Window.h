@@ -22,8 +22,9 @@ public:
   X11Window& operator=(const X11Window&) = delete;
   ~X11Window();
 
-  // [ui-thread] Creates and maps the window; false (with a log line) when no display can be opened.
-  bool Open(unsigned long parent, const std::string& title, int width, int height);
+  // [ui-thread] Creates and maps the window; false (with a log line) when no display can be opened. A
+  // top-level window with an `owner` (a window id, 0 for none) is marked transient for it.
+  bool Open(unsigned long parent, const std::string& title, int width, int height, unsigned long owner = 0);
   unsigned long Id() const { return mWindow; }
   int Fd() const;
   // [ui-thread] Handles all pending events; false once the window was asked to close.

@@ -163,7 +163,7 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
     {
       const iplug::AppMessage& message = startup.messages[nextMessage++];
       box = std::make_unique<iplug::MessageBoxWindow>(message.title, message.text, WindowLook(plug), 1.f);
-      if (!box->Open()) box.reset();
+      if (!box->Open(graphics->GetWindowId())) box.reset();
       boxReadable = true;
       continue; // serve the new window before sleeping
     }
@@ -183,7 +183,7 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
         const float scale = graphics->GetDrawScale() / kEditorDrawScale;
         preferences = std::make_unique<iplug::AppPreferences>(host, kProductName);
         preferencesWindow = std::make_unique<iplug::PreferencesWindow>(*preferences, WindowLook(plug), scale);
-        if (!preferencesWindow->Open(preferencesTitle)) closePreferences();
+        if (!preferencesWindow->Open(preferencesTitle, graphics->GetWindowId())) closePreferences();
       }
       preferencesReadable = true;
       continue;

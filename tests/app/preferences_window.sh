@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The preferences window in a private Xvfb against a private JACK dummy server, driven with xdotool as a user
 # would: the program starts with --preferences on a driver without devices (after the "Error" box where ALSA
-# has none), JACK and its "system" device are chosen in the window, the settings file then holds them and
-# the stream restarts on JACK; Escape closes the window, Ctrl+comma, a right-click on the editor's background
-# and a second start with --preferences open it again; at a larger editor scale it is as much larger and takes
-# clicks where it draws. Every process started here is ended by its PID.
+# has none; both windows are transient for the main one), JACK and its "system" device are chosen in the
+# window, the settings file then holds them and the stream restarts on JACK; Escape closes the window,
+# Ctrl+comma, a right-click on the editor's background and a second start with --preferences open it again;
+# at a larger editor scale it is as much larger and takes clicks where it draws. Every process started here
+# is ended by its PID.
 # Usage: preferences_window.sh PROGRAM WORK_FOLDER
 set -uo pipefail
 
@@ -19,6 +20,12 @@ mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
 window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
 has_window() { [ -n "$(window "$1")" ]; }
 playing_lines() { grep -c 'now playing through jack "system"' "$work/app.log"; }
+# The window a window is transient for, as a decimal id like xdotool's; empty when it names none.
+transient_for() {
+  local owner
+  owner=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')
+  [ -n "$owner" ] && echo $((owner))
+}
 
 # click WINDOW X Y [BUTTON]: a click at a point of a window, in its pixels.
 click() {
@@ -57,12 +64,15 @@ if [ "$alsa_has_device" = 0 ]; then
   grep -q "Error: Please check your soundcard settings in Preferences" "$work/app.log" ||
     fail "the message is not on standard error"
   has_window 'Preferences' && fail "the preferences window opened before the message box was answered"
+  [ "$(transient_for "$box")" = "$(window '^VellacornQuillon$')" ] ||
+    fail "the message box is not transient for the main window"
   click "$box" 210 114 # its "OK" button
 fi
 wait_for 10 has_window 'VellacornQuillon Preferences' || fail "no window titled \"VellacornQuillon Preferences\""
 prefs=$(window 'VellacornQuillon Preferences')
 main=$(window '^VellacornQuillon$')
 [ -n "$main" ] || fail "the main window is not there beside the preferences"
+[ "$(transient_for "$prefs")" = "$main" ] || fail "the preferences window is not transient for the main window"
 xdotool getwindowgeometry "$prefs" | grep -q 'Geometry: 560x536' || fail "unexpected preferences window size"
 port_exists "VellacornQuillon:outport 0" && fail "the program plays on JACK before it was chosen"
 
@@ -118,4 +128,26 @@ wait_for 5 grep -qx 'buffersize=1024' "$settings" || fail "a click at scale 1.25
 kill -TERM "$app_pid"
 wait_exit "$app_pid" 5 || fail "the program did not end within 5 s of SIGTERM"
 [ "$exit_status" -eq 0 ] || fail "the program exited with $exit_status"
+
+# A MIDI source with a long Cyrillic JACK name ("a" and 29 "Ж", longer than its box holds), saved as the input:
+# the window opens on it and draws every row after its value, with no drawing error on standard error.
+long_name="a$(printf 'Ж%.0s' $(seq 29))"
+jack_midiseq "$long_name" 48000 0 60 2400 >"$work/long_source.log" 2>&1 &
+pids+=("$!")
+wait_for 5 port_exists "$long_name:out" || fail "the source with the long name did not appear"
+printf '[audio]\ndriver=jack\n[midi]\nin=%s:out\n' "$long_name" >"$settings"
+"$app" --preferences >"$work/long_name.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+wait_for 10 has_window 'VellacornQuillon Preferences' || fail "no preferences window with the long name saved"
+long_source_connected() { lsp -c | grep -A3 -xF "$long_name:out" | grep -q ':VellacornQuillon$'; }
+wait_for 5 long_source_connected ||
+  fail "the program did not connect its MIDI input to the source with the long name"
+sleep 1 # a few frames, and a list opened over the name
+prefs=$(window 'VellacornQuillon Preferences')
+click "$prefs" 280 390 # the MIDI input's value opens its list
+click "$prefs" 2 2     # and a press beside it closes it
+grep -E 'cannot draw|graphics:' "$work/long_name.log" && fail "drawing the long name failed"
+kill -TERM "$app_pid"
+wait_exit "$app_pid" 5 || fail "the program did not end within 5 s of SIGTERM"
 echo "preferences window: OK"
