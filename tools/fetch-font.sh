@@ -13,7 +13,10 @@ fi
 command -v npm >/dev/null 2>&1 || { echo "fetch-font: npm is not installed (tools/setup.sh installs it)" >&2; exit 1; }
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-(cd "$tmp" && npm pack --loglevel=error "$package" >/dev/null) || { echo "fetch-font: npm pack $package failed" >&2; exit 1; }
+if ! (cd "$tmp" && npm pack --loglevel=error "$package" >/dev/null); then
+  echo "fetch-font: npm pack $package failed" >&2
+  exit 1
+fi
 tar -xzf "$tmp"/expo-google-fonts-nunito-0.4.2.tgz -C "$tmp"
 # The files are checked before they are put in place, so that a failed fetch leaves nothing half done.
 mkdir "$tmp/fonts"
