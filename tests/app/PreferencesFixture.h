@@ -2,6 +2,7 @@
 // helpers to read the lists and the file back.
 #pragma once
 
+#include "../support/ScratchFolder.h"
 #include "AppPreferences.h"
 #include "FakeDevices.h"
 #include "IPlugAPPHost.h"
@@ -37,9 +38,8 @@ struct PreferencesFixture : testing::Test
   CallLog log;
   CallLog audioLog;
   FakeDeviceLayer devices{log};
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("vq-prefs-" + std::to_string(::getpid()) + "-" +
-                               testing::UnitTest::GetInstance()->current_test_info()->name());
+  ScratchFolder scratch{"vq-prefs"};
+  std::filesystem::path dir = scratch.Path();
   std::filesystem::path settings = dir / "settings.ini";
   std::vector<std::string> messages;
   std::unique_ptr<iplug::IPlugAPPHost> host;
@@ -47,8 +47,6 @@ struct PreferencesFixture : testing::Test
 
   PreferencesFixture()
   {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     FakeDriverSetup jack;
     jack.devices = {Device(0, "system", true, {48000})};
     jack.threaded = true;
@@ -64,7 +62,6 @@ struct PreferencesFixture : testing::Test
   {
     prefs.reset();
     host.reset();
-    std::filesystem::remove_all(dir);
   }
 
   void Start(const std::string& settingsText)

@@ -1,5 +1,6 @@
 // The standalone host against a fake device layer: slicing, MIDI hand-over, device choice, settings
 // rewriting, and the start-up and shut-down orders.
+#include "../support/ScratchFolder.h"
 #include "FakeDevices.h"
 #include "IPlugAPPHost.h"
 #include "SliceLoop.h"
@@ -36,14 +37,6 @@ public:
   }
 };
 
-std::filesystem::path TempDir(const std::string& name)
-{
-  auto dir = std::filesystem::temp_directory_path() / ("vq-host-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 std::string ReadAll(const std::filesystem::path& path)
 {
   std::ifstream in(path, std::ios::binary);
@@ -64,7 +57,8 @@ struct HostFixture : testing::Test
   CallLog log;
   CallLog audioLog;
   FakeDeviceLayer devices{log};
-  std::filesystem::path dir = TempDir(testing::UnitTest::GetInstance()->current_test_info()->name());
+  ScratchFolder scratch{"vq-host"};
+  std::filesystem::path dir = scratch.Path();
   std::filesystem::path settings = dir / "Product" / "settings.ini";
   std::vector<std::string> messages;
   std::unique_ptr<IPlugAPPHost> host;
@@ -78,11 +72,7 @@ struct HostFixture : testing::Test
     pulse.devices = {Device(0, "PulseAudio", true, {44100, 48000})};
     devices.drivers["pulse"] = pulse;
   }
-  ~HostFixture() override
-  {
-    host.reset();
-    std::filesystem::remove_all(dir);
-  }
+  ~HostFixture() override { host.reset(); }
 
   IPlugAPPHost& Start(std::chrono::milliseconds endingWait = std::chrono::milliseconds(1000),
                       std::chrono::milliseconds watchInterval = std::chrono::milliseconds(500))

@@ -1,4 +1,5 @@
 // The single-instance lock and the program's command line.
+#include "../support/ScratchFolder.h"
 #include "AppMain.h"
 #include "FakeDevices.h"
 #include "SingleInstance.h"
@@ -15,14 +16,6 @@ using iplug::SingleInstance;
 
 namespace
 {
-
-std::filesystem::path TempDir(const std::string& name)
-{
-  auto dir = std::filesystem::temp_directory_path() / ("vq-lock-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 int RunApp(std::vector<std::string> args, std::string& out, std::string& err)
 {
@@ -51,7 +44,8 @@ int RunApp(std::vector<std::string> args, std::string& out, std::string& err)
 
 TEST(AppSingleInstance, SecondHolderSeesTheFirstAndReleaseFreesTheName)
 {
-  const auto dir = TempDir("twice");
+  const vqtest::ScratchFolder scratch("vq-lock");
+  const auto& dir = scratch.Path();
   std::string error;
   SingleInstance first;
   ASSERT_EQ(first.Acquire(dir, "App.lock", error), SingleInstance::Result::kAcquired) << error;
@@ -62,12 +56,12 @@ TEST(AppSingleInstance, SecondHolderSeesTheFirstAndReleaseFreesTheName)
   EXPECT_FALSE(std::filesystem::exists(dir / "App.lock"));
   EXPECT_EQ(second.Acquire(dir, "App.lock", error), SingleInstance::Result::kAcquired);
   second.Release();
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AppSingleInstance, ACrashedHolderDoesNotBlockTheNextStart)
 {
-  const auto dir = TempDir("crash");
+  const vqtest::ScratchFolder scratch("vq-lock");
+  const auto& dir = scratch.Path();
   const pid_t child = ::fork();
   if (child == 0)
   {
@@ -83,7 +77,6 @@ TEST(AppSingleInstance, ACrashedHolderDoesNotBlockTheNextStart)
   SingleInstance next;
   EXPECT_EQ(next.Acquire(dir, "App.lock", error), SingleInstance::Result::kAcquired) << error;
   next.Release();
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AppSingleInstance, AnUnusableFolderIsReportedNotFatal)
@@ -129,7 +122,8 @@ TEST(AppCommandLine, AnswersHelpVersionAndListingWithoutStartingAnything)
 
 TEST(AppRun, EndsOnSigtermWithTheLockReleasedOnlyAfterThePlugInIsGone)
 {
-  const auto dir = TempDir("run");
+  const vqtest::ScratchFolder scratch("vq-run");
+  const auto& dir = scratch.Path();
   vqtest::CallLog log, audioLog;
   vqtest::FakeDeviceLayer devices(log);
   vqtest::FakeDriverSetup jack;
@@ -183,5 +177,4 @@ TEST(AppRun, EndsOnSigtermWithTheLockReleasedOnlyAfterThePlugInIsGone)
   EXPECT_EQ(log.Calls().back(), "plugin:delete");
   savedRuntime ? ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
   savedData ? ::setenv("XDG_DATA_HOME", oldData.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
-  std::filesystem::remove_all(dir);
 }

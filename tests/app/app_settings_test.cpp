@@ -1,4 +1,5 @@
 // The settings file and the data folders: lenient reading, rewriting that loses nothing, the XDG rules.
+#include "../support/ScratchFolder.h"
 #include "AppSettings.h"
 #include "DataFolder.h"
 
@@ -15,14 +16,6 @@ using iplug::SettingsFile;
 
 namespace
 {
-
-std::filesystem::path TempDir(const std::string& name)
-{
-  auto dir = std::filesystem::temp_directory_path() / ("vq-app-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 std::string ReadAll(const std::filesystem::path& path)
 {
@@ -206,7 +199,8 @@ TEST(AppSettings, SetUpdatesTheLastOccurrenceSoTheRewriteIsWhatIsReadBack)
 
 TEST(AppSettings, LoadAndSaveOnDisk)
 {
-  const auto dir = TempDir("settings");
+  const vqtest::ScratchFolder scratch("vq-settings");
+  const auto& dir = scratch.Path();
   const auto path = dir / "Product" / "settings.ini";
 
   SettingsFile file;
@@ -229,7 +223,6 @@ TEST(AppSettings, LoadAndSaveOnDisk)
   EXPECT_EQ(again.Load(dir / "blocked" / "settings.ini"), SettingsFile::LoadResult::kUnreadable);
   EXPECT_FALSE(again.Save(dir / "blocked" / "settings.ini", error));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "blocked" / "settings.ini"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AppDataFolder, FollowsTheXdgRules)

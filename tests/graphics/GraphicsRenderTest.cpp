@@ -1,5 +1,6 @@
 // The toolkit's drawing on image surfaces: rotated artwork, tinting, text in Nunito, bitmaps with a blend,
 // and what a missing or broken resource gives.
+#include "../support/ScratchFolder.h"
 #include "Fonts.h"
 #include "GraphicsLog.h"
 #include "IControls.h"
@@ -239,22 +240,11 @@ TEST(Render, TextAlignmentTable)
   }
 }
 
-class TempDir
+// A folder of the test's own, removed afterwards.
+struct TempDir
 {
-public:
-  TempDir()
-  {
-    path = fs::temp_directory_path() /
-           ("vq-graphics-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(path);
-  }
-  ~TempDir()
-  {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
+  const vqtest::ScratchFolder scratch{"vq-graphics"};
+  const fs::path path = scratch.Path();
 };
 
 TEST(Resources, EachLayoutFindsItsOwnResourceFolder)

@@ -1,5 +1,6 @@
 // The figures the design tool and the preset checks rely on, measured on signals whose answers are known,
 // and the files the tool writes.
+#include "../support/ScratchFolder.h"
 #include "ImageFiles.h"
 #include "PresetMeasure.h"
 
@@ -146,7 +147,8 @@ TEST(PresetMeasure, PngHoldsTheImageUncompressed)
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
       image.Set(x, y, uint8_t(x), uint8_t(y), uint8_t(x ^ y));
-  const std::string path = testing::TempDir() + "/vq-preset-measure.png";
+  const vqtest::ScratchFolder folder("vq-preset-measure");
+  const std::string path = (folder / "image.png").string();
   ASSERT_TRUE(WritePng(path, image));
   const auto b = ReadFile(path);
   const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -193,7 +195,8 @@ TEST(PresetMeasure, PngHoldsTheImageUncompressed)
 
 TEST(PresetMeasure, WavHeaderAndSamples)
 {
-  const std::string path = testing::TempDir() + "/vq-preset-measure.wav";
+  const vqtest::ScratchFolder folder("vq-preset-measure");
+  const std::string path = (folder / "sound.wav").string();
   ASSERT_TRUE(WriteWav16(path, {0.5, -1.5, 0.0}, {-0.25, std::nan(""), 1.0}, 44100));
   const auto b = ReadFile(path);
   ASSERT_EQ(b.size(), 44u + 12u);
