@@ -89,7 +89,10 @@ bool IPlugAPPHost::Init()
   OpenMidi();
   mPlugin->AnnounceAllParams();
   mPlugin->SetProcessingActive(true);
-  if (OpenAudio() == AudioResult::kNoDevice) mOptions.showMessage(kErrorTitle, kSoundcardText);
+  const AudioResult audio = OpenAudio();
+  if (audio == AudioResult::kNoDevice) mOptions.showMessage(kErrorTitle, kSoundcardText);
+  // A server that is not up yet (JACK started after the program) is joined once it answers.
+  if (audio != AudioResult::kRunning) StartWaiting(Waiting::kForStart);
   if (mRewriteSettings && mOptions.settingsPath)
   {
     std::string error;
@@ -111,9 +114,11 @@ bool IPlugAPPHost::SaveSettings(std::string& error)
   if (!mSettingsFile.Save(*mOptions.settingsPath, error))
   {
     error = "cannot save the settings: " + error;
+    mSaveError = error;
     return false;
   }
   mRewriteSettings = false;
+  mSaveError.clear();
   return true;
 }
 
@@ -147,6 +152,12 @@ std::string IPlugAPPHost::AudioError() const
   return mAudioError;
 }
 
+std::string IPlugAPPHost::SaveError() const
+{
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  return mSaveError;
+}
+
 std::vector<std::string> IPlugAPPHost::AudioDrivers()
 {
   return mDevices.Drivers();
@@ -155,6 +166,8 @@ std::vector<std::string> IPlugAPPHost::AudioDrivers()
 std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& driver)
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
+  // Every listing below may make a client of a server: a stream whose server went away is let go first.
+  NoticeLostStream(false);
   if (mAudio && driver == mDriverName) return mAudio->OutputDevices();
   std::string error;
   auto other = mDevices.OpenDriver(driver, mOptions.productName, error);
@@ -164,6 +177,7 @@ std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& dr
 std::vector<std::string> IPlugAPPHost::MidiSources()
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
+  NoticeLostStream(false);
   if (mMidiIn) return mMidiIn->Sources();
   std::string error;
   auto in = mDevices.CreateMidiInput(mOptions.productName + " list", error);
@@ -173,11 +187,19 @@ std::vector<std::string> IPlugAPPHost::MidiSources()
 std::vector<std::string> IPlugAPPHost::MidiDestinations()
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
+  NoticeLostStream(false);
   if (mMidiOut) return mMidiOut->Destinations();
-  // Kept for the next listing: making a port is slow on JACK, and the window lists after every choice.
+  // Kept for the next listing while the window is open: making a port is slow on JACK, and the window lists
+  // after every choice.
   std::string error;
   if (!mMidiOutLister) mMidiOutLister = mDevices.CreateMidiOutput(mOptions.productName + " list", error);
   return mMidiOutLister ? mMidiOutLister->Destinations() : std::vector<std::string>{};
+}
+
+void IPlugAPPHost::EndListing()
+{
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  mMidiOutLister.reset();
 }
 
 bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error)
@@ -188,18 +210,19 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
     error = "the program is shutting down";
     return false;
   }
-  const bool wasLost = mStreamLost;
+  NoticeLostStream(false);
+  const bool wasLost = mWaiting == Waiting::kForReturn;
   const std::string lostDriver = mDriverName;
   StopAudio();
   // Work queued for the audio side runs here, in order, before anything of the old stream is let go.
   mPlugin->SetProcessingActive(false);
-  // A lost server has taken the driver and maybe MIDI ports with it: the restart makes them again.
+  // A lost server has taken the driver and maybe MIDI ports with it, and a port may never have been made:
+  // the restart makes them again, and a choice of the same source connects it again.
   const bool driverChanged = !mAudio || settings.driver != mSettings.driver;
   const bool midiChanged = settings.midiIn != mSettings.midiIn || settings.midiOut != mSettings.midiOut ||
-                           mReopenMidiIn || mReopenMidiOut;
+                           !mMidiIn || mMidiSourceMissing || (!mMidiOut && !settings.midiOut.empty());
   mSettings = settings;
-  mStreamLost = false;
-  mReopenMidiIn = mReopenMidiOut = false;
+  mWaiting = Waiting::kNothing;
   if (midiChanged)
   {
     CloseMidi();
@@ -213,15 +236,11 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
   }
   mPlugin->SetProcessingActive(true);
   const bool running = OpenAudio() == AudioResult::kRunning;
-  if (wasLost && !running && mDriverName == lostDriver)
-  {
-    // The same server is still away: the watcher goes on waiting for it, and reconnects with these settings
-    // and the ports that could not be made without it.
-    mStreamLost = true;
-    ReleaseServer();
-    mReopenMidiIn = mReopenMidiIn || !mMidiIn;
-    mReopenMidiOut = mReopenMidiOut || (!mMidiOut && !mSettings.midiOut.empty());
-  }
+  // Without a stream the watcher goes on waiting: for the same server when it was lost and is still away
+  // (it reconnects with these settings and the ports that could not be made without it), else for the
+  // chosen driver to answer.
+  if (!running) StartWaiting(wasLost && mDriverName == lostDriver ? Waiting::kForReturn : Waiting::kForStart);
+  CountDeviceChange();
   std::string saveError;
   const bool saved = SaveSettings(saveError);
   if (!running)
@@ -291,43 +310,69 @@ void IPlugAPPHost::ChooseDriver()
   }
 }
 
+std::vector<std::string> IPlugAPPHost::DriversToWaitFor() const
+{
+  // A lost server, or the one the settings name, is waited for alone; the automatic choice tries them all.
+  if (mWaiting == Waiting::kForReturn || (!mSettings.driver.empty() && mSettings.driver == mDriverName))
+    return {mDriverName};
+  return {std::begin(kAutoDrivers), std::end(kAutoDrivers)};
+}
+
 void IPlugAPPHost::OpenMidi()
 {
   OpenMidiInput();
   OpenMidiOutput();
 }
 
-void IPlugAPPHost::OpenMidiInput()
+void IPlugAPPHost::OpenMidiInput(bool retrying)
 {
   std::string error;
   mMidiIn = mDevices.CreateMidiInput(mOptions.productName + " MIDI", error);
+  if (mMidiIn)
+  {
+    mMidiSourceMissing = !mSettings.midiIn.empty() && !FindPortByName(mMidiIn->Sources(), mSettings.midiIn);
+    if (mMidiIn->Open(mSettings.midiIn, mOptions.productName, error))
+      mMidiIn->SetHandler(&IPlugAPPHost::MidiInputCallback, this);
+    else
+    {
+      error = "cannot open it: " + error;
+      mMidiIn.reset();
+    }
+  }
+  // The watcher tries again until the port is there; a failure is said once, and so is its mending.
   if (!mMidiIn)
   {
-    std::cerr << mOptions.productName << ": no MIDI input: " << error << std::endl;
+    if (!retrying) std::cerr << mOptions.productName << ": no MIDI input: " << error << std::endl;
+    mMidiInFailed = true;
     return;
   }
-  mMidiSourceMissing = !mSettings.midiIn.empty() && !FindPortByName(mMidiIn->Sources(), mSettings.midiIn);
-  if (mMidiSourceMissing)
+  CountDeviceChange();
+  if (mMidiInFailed) std::cerr << mOptions.productName << ": the MIDI input port is open" << std::endl;
+  mMidiInFailed = false;
+  if (mMidiSourceMissing && !retrying)
     std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
               << "\" not found; its port waits for a connection, or for the source to appear" << std::endl;
-  if (mMidiIn->Open(mSettings.midiIn, mOptions.productName, error))
-    mMidiIn->SetHandler(&IPlugAPPHost::MidiInputCallback, this);
-  else
-  {
-    std::cerr << mOptions.productName << ": cannot open the MIDI input: " << error << std::endl;
-    mMidiIn.reset();
-  }
 }
 
-void IPlugAPPHost::OpenMidiOutput()
+void IPlugAPPHost::OpenMidiOutput(bool retrying)
 {
   if (mSettings.midiOut.empty()) return;
   std::string error;
   mMidiOut = mDevices.CreateMidiOutput(mOptions.productName + " MIDI Out", error);
   if (mMidiOut && !mMidiOut->Open(mSettings.midiOut, mOptions.productName, error)) mMidiOut.reset();
   if (!mMidiOut)
-    std::cerr << mOptions.productName << ": cannot open the MIDI output \"" << mSettings.midiOut
-              << "\": " << error << std::endl;
+  {
+    if (!retrying)
+      std::cerr << mOptions.productName << ": cannot open the MIDI output \"" << mSettings.midiOut
+                << "\": " << error << std::endl;
+    mMidiOutFailed = true;
+    return;
+  }
+  CountDeviceChange();
+  if (mMidiOutFailed)
+    std::cerr << mOptions.productName << ": the MIDI output is connected to \"" << mSettings.midiOut << "\""
+              << std::endl;
+  mMidiOutFailed = false;
 }
 
 void IPlugAPPHost::CloseMidi()
@@ -339,6 +384,7 @@ void IPlugAPPHost::CloseMidi()
     mMidiIn->Close();
   }
   if (mMidiOut) mMidiOut->Close();
+  if (mMidiIn || mMidiOut) CountDeviceChange();
   mMidiIn.reset();
   mMidiOut.reset();
 }
@@ -349,6 +395,7 @@ void IPlugAPPHost::CloseMidiInput()
   mMidiIn->CancelHandler();
   mMidiIn->Close();
   mMidiIn.reset();
+  CountDeviceChange();
 }
 
 void IPlugAPPHost::CloseMidiOutput()
@@ -356,6 +403,7 @@ void IPlugAPPHost::CloseMidiOutput()
   if (!mMidiOut) return;
   mMidiOut->Close();
   mMidiOut.reset();
+  CountDeviceChange();
 }
 
 IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
@@ -413,14 +461,19 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
     return AudioResult::kFailed;
   }
   mStreamRunning.store(true, std::memory_order_release);
+  mBuffersSeen = mBuffersDelivered.load(std::memory_order_acquire);
+  mStalledFor = std::chrono::milliseconds(0);
   mAudioError.clear();
+  CountDeviceChange();
   return AudioResult::kRunning;
 }
 
 void IPlugAPPHost::StopAudio()
 {
   // A lost stream delivers no last buffer: waiting for it would only delay the restart or the exit.
-  if (mAudio && mStreamRunning && !mStreamLost && mAudio->IsStreamRunning()) WaitForLastBuffer();
+  if (mAudio && mStreamRunning && mWaiting != Waiting::kForReturn && mAudio->IsStreamRunning())
+    WaitForLastBuffer();
+  if (mStreamOpen) CountDeviceChange();
   if (mAudio)
   {
     mAudio->AbortStream();
@@ -431,106 +484,6 @@ void IPlugAPPHost::StopAudio()
   // The callback has stopped: a new stream starts with the flags down.
   mEnding.store(false, std::memory_order_release);
   mLastBufferDelivered.store(false, std::memory_order_release);
-}
-
-void IPlugAPPHost::WatchDevices()
-{
-  std::unique_lock<std::mutex> lock(mWatchMutex);
-  for (;;)
-  {
-    mWatchWake.wait_for(lock, mOptions.watchInterval, [this] { return mWatchStop; });
-    if (mWatchStop) return;
-    lock.unlock();
-    CheckLostStream();
-    lock.lock();
-  }
-}
-
-void IPlugAPPHost::CheckLostStream()
-{
-  std::unique_lock<std::mutex> devices(mDeviceMutex);
-  if (!mStreamLost)
-  {
-    ConnectMidiSourceOnceItAppears();
-    if (!mAudio || !mStreamOpen || !mAudio->StreamLost()) return;
-    mStreamLost = true;
-    std::cerr << mOptions.productName << ": the audio server (" << mDriverName
-              << ") went away; running on without audio until it returns" << std::endl;
-    ReleaseServer();
-  }
-  const std::string driver = mDriverName;
-  devices.unlock();
-  if (!mDevices.DriverAnswers(driver)) return;
-  devices.lock();
-  // The UI thread may have restarted the devices meanwhile.
-  if (!mStreamLost || driver != mDriverName) return;
-  if (Reconnect())
-  {
-    mStreamLost = false;
-    std::cerr << mOptions.productName << ": the audio server (" << mDriverName
-              << ") is back; playing through \"" << mDeviceName << "\" at " << SampleRate() << " Hz, "
-              << BufferFrames() << " frames" << std::endl;
-  }
-}
-
-void IPlugAPPHost::ConnectMidiSourceOnceItAppears()
-{
-  // A source that comes up after us (a restarted server's MIDI bridge, a keyboard plugged in later) is
-  // connected as it would have been at start; reopening our port is the only way RtMidi connects one.
-  if (!mMidiIn || !mMidiSourceMissing || !FindPortByName(mMidiIn->Sources(), mSettings.midiIn)) return;
-  CloseMidiInput();
-  OpenMidiInput();
-  if (mMidiIn && !mMidiSourceMissing)
-    std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn << "\" appeared; connected"
-              << std::endl;
-}
-
-void IPlugAPPHost::ReleaseServer()
-{
-  StopAudio();
-  mAudio.reset();
-  // Every client of the lost server goes, the MIDI ports on it too: libjack only talks to a new server once
-  // the process holds no client of the old one. Ports elsewhere (the ALSA sequencer) keep their connections.
-  if (mMidiIn && mMidiIn->Server() == mDriverName)
-  {
-    CloseMidiInput();
-    mReopenMidiIn = true;
-  }
-  if (mMidiOut && mMidiOut->Server() == mDriverName)
-  {
-    CloseMidiOutput();
-    mReopenMidiOut = true;
-  }
-  if (mMidiOutLister && mMidiOutLister->Server() == mDriverName) mMidiOutLister.reset();
-}
-
-bool IPlugAPPHost::Reconnect()
-{
-  std::string error;
-  mAudio = mDevices.OpenDriver(mDriverName, mOptions.productName, error);
-  if (OpenAudio(true) != AudioResult::kRunning)
-  {
-    // Not yet: the server may still be starting. The next round tries again, quietly, from a clean slate.
-    StopAudio();
-    mAudio.reset();
-    return false;
-  }
-  // The ports follow the stream, so that a server that answers but cannot play yet does not have them made
-  // and unmade at every round.
-  if (mReopenMidiIn) OpenMidiInput();
-  if (mReopenMidiOut) OpenMidiOutput();
-  mReopenMidiIn = mReopenMidiOut = false;
-  return true;
-}
-
-void IPlugAPPHost::StopWatcher()
-{
-  {
-    std::lock_guard<std::mutex> lock(mWatchMutex);
-    mWatchStop = true;
-  }
-  mWatchWake.notify_all();
-  if (mWatcher.joinable()) mWatcher.join();
 }
 
 void IPlugAPPHost::Shutdown()
@@ -596,6 +549,7 @@ void IPlugAPPHost::ProcessDeviceBuffer(double** outputs, int nChannels, int nFra
     DenormalGuard guard;
     ProcessInSlices(*this, mPluginChannels, outputs, nChannels, frames, mScratch);
   }
+  mBuffersDelivered.fetch_add(1, std::memory_order_relaxed);
   if (mEnding.load(std::memory_order_acquire))
   {
     // One last buffer, faded to silence so the stream stops without a click.

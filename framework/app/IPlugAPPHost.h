@@ -31,9 +31,12 @@ struct AppHostOptions
   std::string productName;                           // client and port names, settings folder
   std::optional<std::filesystem::path> settingsPath; // none: settings are neither read nor written
   std::chrono::milliseconds endingWait{1000};        // longest wait for the faded last buffer
-  // How often the device watcher looks for a lost stream and, once one is lost, asks whether its server is
-  // back.
+  // How often the device watcher looks for a lost stream and, while none plays, asks whether its server
+  // answers (back after it went away, or up after a start without it).
   std::chrono::milliseconds watchInterval{500};
+  // A running stream whose callback has not come for this long, counted only over watcher rounds that came
+  // on time (a paused program is not a stalled stream), is taken for lost. Zero: never.
+  std::chrono::milliseconds stallLimit{0};
   // Shows a message box; by default the title and text go to standard error.
   std::function<void(const std::string& title, const std::string& text)> showMessage;
 };
@@ -80,6 +83,13 @@ public:
   std::vector<std::string> MidiDestinations();
   // Why the stream is not running (empty while it runs).
   std::string AudioError() const;
+  // Why the settings file could not be written last time (empty once a save succeeded). [any-thread]
+  std::string SaveError() const;
+  // Counts every opening and closing of the stream and the MIDI ports, by whichever thread, so that a window
+  // can tell when what it shows is out of date without asking for lists. [any-thread] Never blocks.
+  unsigned DeviceChanges() const { return mDeviceChanges.load(std::memory_order_acquire); }
+  // Closes the client kept for listing MIDI destinations; the next listing makes a new one. [ui-thread]
+  void EndListing();
   // Restarts audio and MIDI with `settings`: the stream ends with one faded buffer, the driver is reopened
   // when it changed, the MIDI ports when theirs changed, then the stream opens as at start; the settings file
   // then holds `settings` (with a missing device replaced, as at start). False with a reason when the stream
@@ -107,13 +117,22 @@ private:
     kFailed,   // the stream did not open or start: no message, the reason on standard error
   };
 
+  // What the watcher waits for while no stream plays.
+  enum class Waiting
+  {
+    kNothing,   // a stream plays, or the program is shutting down
+    kForReturn, // the server of the stream that played went away: the same driver, once it answers
+    kForStart,  // no stream could be started: the driver the settings name, or the automatic choice
+  };
+
   // Every opening and closing of the stream and the MIDI ports below runs on the UI thread before the
   // watcher starts or after it has stopped, or under mDeviceMutex.
   void LoadSettings();
   void ChooseDriver();
   void OpenMidi();
-  void OpenMidiInput();
-  void OpenMidiOutput();
+  // `retrying`: the watcher tries again and again, so nothing is said when it fails.
+  void OpenMidiInput(bool retrying = false);
+  void OpenMidiOutput(bool retrying = false);
   void CloseMidi();
   void CloseMidiInput();
   void CloseMidiOutput();
@@ -124,14 +143,22 @@ private:
   void StopAudio();
   bool SaveSettings(std::string& error);
   void WaitForLastBuffer();
-  // The device watcher's thread: notices a lost stream, says so once and reopens the stream and the MIDI
-  // ports on the same server once it answers again. The probe runs without mDeviceMutex, so the UI thread
-  // never waits on it; only the reopening itself holds the lock.
+  // The device watcher's thread: notices a lost or stalled stream, says so once and reopens the stream and
+  // the MIDI ports once their server answers, joins a server that comes up after a start without one, and
+  // makes the MIDI ports the settings call for that could not be made before. The probes run without
+  // mDeviceMutex, so the UI thread never waits on them; only opening and closing hold the lock.
   void WatchDevices();
-  void CheckLostStream();
+  void WatchRound(bool onTime);
+  // Under mDeviceMutex: true once the running stream is lost (or, with `countStall`, stalled past the limit,
+  // counting this round only when it came `onTime`); everything on its server is then let go.
+  bool NoticeLostStream(bool countStall, bool onTime = true);
+  void StartWaiting(Waiting why);
+  std::vector<std::string> DriversToWaitFor() const;
   void ReleaseServer();
-  bool Reconnect();
+  bool Reconnect(const std::string& driver);
+  void EnsureMidiPorts();
   void ConnectMidiSourceOnceItAppears();
+  void CountDeviceChange() { mDeviceChanges.fetch_add(1, std::memory_order_acq_rel); }
   void StopWatcher();
   static void MidiInputCallback(void* user, const unsigned char* bytes, size_t size);
 
@@ -150,6 +177,7 @@ private:
   std::string mDriverName;
   std::string mDeviceName;
   std::string mAudioError;
+  std::string mSaveError;
   bool mStreamOpen = false;
   std::atomic<bool> mStreamRunning{false};
   bool mShutDown = false; // written under mDeviceMutex
@@ -160,10 +188,15 @@ private:
   // Held by whoever opens or closes the stream or the MIDI ports, or reads what they leave, once the watcher
   // runs: the watcher while it reconnects, ApplySettings while it restarts them, the getters above.
   mutable std::mutex mDeviceMutex;
-  bool mStreamLost = false;   // under mDeviceMutex
-  bool mReopenMidiIn = false; // the MIDI ports went with the lost server
-  bool mReopenMidiOut = false;
+  Waiting mWaiting = Waiting::kNothing; // under mDeviceMutex
   bool mMidiSourceMissing = false; // the settings name a MIDI source that was absent when the port opened
+  bool mMidiInFailed = false;      // the input port could not be made; the watcher tries again
+  bool mMidiOutFailed = false;     // likewise the output the settings name
+  std::atomic<unsigned> mDeviceChanges{0};
+  // The watcher's view of the stream's callback, for the stall limit.
+  unsigned long mBuffersSeen = 0;
+  std::chrono::milliseconds mStalledFor{0};
+  std::atomic<unsigned long> mBuffersDelivered{0};
   std::thread mWatcher;
   std::mutex mWatchMutex;
   std::condition_variable mWatchWake;

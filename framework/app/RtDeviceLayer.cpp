@@ -1,5 +1,6 @@
 // The device layer on RtAudio and RtMidi.
 #include "DeviceLayer.h"
+#include "LibraryMessages.h"
 
 #include <RtAudio.h>
 #include <RtMidi.h>
@@ -67,20 +68,12 @@ public:
   ~ErrorTextScope() { tKeepErrorText = false; }
 };
 
-void QuietJack(const char*) {}
-
-// Asks for a JACK server without starting one and without libjack's complaints when there is none; they would
-// otherwise come at every try while a server is away.
+// Asks for a JACK server without starting one.
 bool JackServerAnswers()
 {
-  jack_set_error_function(&QuietJack);
-  jack_set_info_function(&QuietJack);
   jack_status_t status{};
   jack_client_t* client = jack_client_open("probe", JackNoStartServer, &status);
   if (client) jack_client_close(client);
-  // Null brings back libjack's own printing.
-  jack_set_error_function(nullptr);
-  jack_set_info_function(nullptr);
   return client != nullptr;
 }
 
@@ -98,6 +91,7 @@ public:
 
   std::vector<AudioDeviceInfo> OutputDevices() override
   {
+    QuietLibraries quiet;
     std::vector<AudioDeviceInfo> devices;
     try
     {
@@ -126,6 +120,7 @@ public:
   bool OpenStream(unsigned deviceId, int nChannels, unsigned& sampleRate, unsigned& bufferFrames,
                   AudioStreamCallback& callback, std::string& error) override
   {
+    QuietLibraries quiet;
     CloseStream();
     mCallback = &callback;
     mChannels.assign(static_cast<size_t>(nChannels), nullptr);
@@ -160,6 +155,7 @@ public:
 
   bool StartStream(std::string& error) override
   {
+    QuietLibraries quiet;
     ErrorTextScope keepText;
     const unsigned errorsBefore = sStreamErrors.load(std::memory_order_acquire);
     try
@@ -195,6 +191,7 @@ public:
 
   void AbortStream() override
   {
+    QuietLibraries quiet;
     mStarted.store(false, std::memory_order_release);
     try
     {
@@ -207,6 +204,7 @@ public:
 
   void CloseStream() override
   {
+    QuietLibraries quiet;
     try
     {
       if (mAudio.isStreamOpen()) mAudio.closeStream();
@@ -282,11 +280,21 @@ class RtMidiInput final : public MidiInput
 {
 public:
   explicit RtMidiInput(std::unique_ptr<RtMidiIn> in) : mIn(std::move(in)) {}
+  ~RtMidiInput() override
+  {
+    QuietLibraries quiet;
+    mIn.reset();
+  }
 
-  std::vector<std::string> Sources() override { return PortNames(*mIn); }
+  std::vector<std::string> Sources() override
+  {
+    QuietLibraries quiet;
+    return PortNames(*mIn);
+  }
 
   bool Open(const std::string& source, const std::string& portName, std::string& error) override
   {
+    QuietLibraries quiet;
     try
     {
       if (auto index = FindPortByName(Sources(), source))
@@ -304,6 +312,7 @@ public:
 
   void SetHandler(MidiInputHandler handler, void* userData) override
   {
+    QuietLibraries quiet;
     mHandler = handler;
     mUserData = userData;
     // System-exclusive messages pass; timing clock and active sensing stay filtered.
@@ -313,6 +322,7 @@ public:
 
   void CancelHandler() override
   {
+    QuietLibraries quiet;
     try
     {
       mIn->cancelCallback();
@@ -324,6 +334,7 @@ public:
 
   void Close() override
   {
+    QuietLibraries quiet;
     try
     {
       mIn->closePort();
@@ -352,11 +363,21 @@ class RtMidiOutput final : public MidiOutput
 {
 public:
   explicit RtMidiOutput(std::unique_ptr<RtMidiOut> out) : mOut(std::move(out)) {}
+  ~RtMidiOutput() override
+  {
+    QuietLibraries quiet;
+    mOut.reset();
+  }
 
-  std::vector<std::string> Destinations() override { return PortNames(*mOut); }
+  std::vector<std::string> Destinations() override
+  {
+    QuietLibraries quiet;
+    return PortNames(*mOut);
+  }
 
   bool Open(const std::string& destination, const std::string& portName, std::string& error) override
   {
+    QuietLibraries quiet;
     auto index = FindPortByName(Destinations(), destination);
     if (!index)
     {
@@ -377,6 +398,7 @@ public:
 
   void Close() override
   {
+    QuietLibraries quiet;
     try
     {
       mOut->closePort();
@@ -406,6 +428,7 @@ public:
   std::unique_ptr<AudioDriver> OpenDriver(const std::string& name, const std::string& clientName,
                                           std::string& error) override
   {
+    QuietLibraries quiet;
     for (const DriverName& d : kDrivers)
     {
       if (name != d.name) continue;
@@ -430,18 +453,21 @@ public:
 
   bool DriverAnswers(const std::string& name) override
   {
+    QuietLibraries quiet;
     if (name == "jack") return IsCompiled(RtAudio::UNIX_JACK) && JackServerAnswers();
     return DeviceLayer::DriverAnswers(name);
   }
 
   std::unique_ptr<MidiInput> CreateMidiInput(const std::string& clientName, std::string& error) override
   {
+    QuietLibraries quiet;
     auto in = MakeMidiPort<RtMidiIn>(clientName, error);
     return in ? std::make_unique<RtMidiInput>(std::move(in)) : nullptr;
   }
 
   std::unique_ptr<MidiOutput> CreateMidiOutput(const std::string& clientName, std::string& error) override
   {
+    QuietLibraries quiet;
     auto out = MakeMidiPort<RtMidiOut>(clientName, error);
     return out ? std::make_unique<RtMidiOutput>(std::move(out)) : nullptr;
   }
@@ -451,6 +477,7 @@ public:
 
 std::unique_ptr<DeviceLayer> MakeRtDeviceLayer()
 {
+  FilterLibraryMessages();
   return std::make_unique<RtDeviceLayer>();
 }
 

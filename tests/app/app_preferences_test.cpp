@@ -126,7 +126,8 @@ TEST_F(PreferencesFixture, ADriverWithoutDevicesRunsOnSilentlySaysWhyAndRecovers
   EXPECT_FALSE(
       prefs->Choose(PreferenceField::kDriver, IndexOf(*prefs, PreferenceField::kDriver, "PulseAudio")));
   EXPECT_FALSE(host->AudioRunning());
-  EXPECT_EQ(prefs->Status(), "no audio: the driver \"pulse\" has no output device");
+  EXPECT_EQ(prefs->Status(),
+            "no audio: the driver \"pulse\" has no output device; waiting for pulse to answer");
   EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kDevice), "-");
   EXPECT_TRUE(messages.empty()) << "the window says it; no message box";
   EXPECT_EQ(FileValues().driver, "pulse") << "the choice is kept, as a start-up would keep it";

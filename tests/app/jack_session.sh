@@ -3,6 +3,21 @@
 # its PID, and small waiting helpers. The play helpers expect $app, $checker, $loop, $period, $record_seconds
 # and the notes array.
 
+# JACK keeps its server registry, sockets and semaphores in /dev/shm, and a server that is killed never leaves
+# its registry slot: after eight such servers no new one starts on the machine. Each script therefore runs in
+# a mount namespace of its own with a private /dev/shm, which vanishes with it whatever happens to its servers.
+# Where no namespace can be made (no unshare, no rights), the script runs on the shared one.
+if [ -z "${VQ_PRIVATE_SHM:-}" ] && command -v unshare >/dev/null 2>&1; then
+  export VQ_PRIVATE_SHM=1
+  as_user=()
+  [ "$(id -u)" -eq 0 ] || as_user=(--map-root-user)
+  # shellcheck disable=SC2016
+  if unshare --mount "${as_user[@]}" true 2>/dev/null; then
+    exec unshare --mount "${as_user[@]}" bash -c \
+      'mount -t tmpfs -o mode=1777 vq-shm /dev/shm 2>/dev/null || true; exec bash "$@"' _ "$0" "$@"
+  fi
+fi
+
 rm -rf "$work"
 mkdir -p "$work/data" "$work/runtime"
 chmod 700 "$work/runtime"

@@ -1,0 +1,177 @@
+// The standalone host's device watcher: a lost or stalled stream, a server that returns or comes up late, and
+// MIDI ports that could not be made at first.
+//
+// One rule orders everything here: libjack, on the next client a process opens after any of its clients lost
+// its server, closes and deletes every client the process still holds, so a later close of one of them reads
+// freed memory (and can close a client made since). Hence a lost stream is noticed, and everything on its
+// server let go, before anything is opened: in every watcher round, and in every listing the UI thread asks
+// for.
+#include "IPlugAPPHost.h"
+
+#include <iostream>
+
+namespace iplug
+{
+
+void IPlugAPPHost::WatchDevices()
+{
+  std::unique_lock<std::mutex> lock(mWatchMutex);
+  auto last = std::chrono::steady_clock::now();
+  for (;;)
+  {
+    mWatchWake.wait_for(lock, mOptions.watchInterval, [this] { return mWatchStop; });
+    if (mWatchStop) return;
+    // A round that comes much later than asked (the program was paused, or starved of CPU) says nothing of
+    // whether the stream called back meanwhile.
+    const auto now = std::chrono::steady_clock::now();
+    const bool onTime = now - last < 2 * mOptions.watchInterval + std::chrono::milliseconds(20);
+    last = now;
+    lock.unlock();
+    WatchRound(onTime);
+    lock.lock();
+  }
+}
+
+void IPlugAPPHost::WatchRound(bool onTime)
+{
+  std::unique_lock<std::mutex> devices(mDeviceMutex);
+  if (mShutDown) return;
+  NoticeLostStream(true, onTime);
+  if (mWaiting != Waiting::kNothing)
+  {
+    const Waiting why = mWaiting;
+    const std::string lostDriver = mDriverName;
+    for (const std::string& driver : DriversToWaitFor())
+    {
+      devices.unlock();
+      const bool answers = mDevices.DriverAnswers(driver);
+      devices.lock();
+      // The UI thread may have restarted the devices meanwhile.
+      if (mShutDown || mWaiting != why || (why == Waiting::kForReturn && mDriverName != lostDriver)) return;
+      if (answers && Reconnect(driver))
+      {
+        mWaiting = Waiting::kNothing;
+        std::cerr << mOptions.productName << ": the audio server (" << mDriverName
+                  << (why == Waiting::kForReturn ? ") is back" : ") answers") << "; playing through \""
+                  << mDeviceName << "\" at " << SampleRate() << " Hz, " << BufferFrames() << " frames"
+                  << std::endl;
+        break;
+      }
+    }
+  }
+  EnsureMidiPorts();
+}
+
+bool IPlugAPPHost::NoticeLostStream(bool countStall, bool onTime)
+{
+  if (mWaiting != Waiting::kNothing || !mAudio || !mStreamRunning.load(std::memory_order_acquire))
+    return false;
+  bool stalled = false;
+  if (!mAudio->StreamLost())
+  {
+    if (!countStall || mOptions.stallLimit.count() <= 0) return false;
+    const unsigned long delivered = mBuffersDelivered.load(std::memory_order_acquire);
+    if (delivered != mBuffersSeen || !onTime)
+    {
+      mBuffersSeen = delivered;
+      mStalledFor = std::chrono::milliseconds(0);
+      return false;
+    }
+    mStalledFor += mOptions.watchInterval;
+    if (mStalledFor < mOptions.stallLimit) return false;
+    stalled = true;
+  }
+  if (stalled)
+    std::cerr << mOptions.productName << ": the audio stream (" << mDriverName << ") has not called back for "
+              << mStalledFor.count() << " ms; opening it again once its server answers" << std::endl;
+  else
+    std::cerr << mOptions.productName << ": the audio server (" << mDriverName
+              << ") went away; running on without audio until it returns" << std::endl;
+  StartWaiting(Waiting::kForReturn);
+  return true;
+}
+
+void IPlugAPPHost::StartWaiting(Waiting why)
+{
+  mWaiting = why;
+  if (why == Waiting::kForReturn)
+  {
+    mAudioError = "the audio server (" + mDriverName + ") does not answer; waiting for it to return";
+    ReleaseServer();
+  }
+  else
+  {
+    std::string drivers;
+    for (const std::string& driver : DriversToWaitFor())
+      drivers += (drivers.empty() ? "" : ", ") + driver;
+    mAudioError += "; waiting for " + drivers + " to answer";
+  }
+  CountDeviceChange();
+}
+
+void IPlugAPPHost::ReleaseServer()
+{
+  StopAudio();
+  mAudio.reset();
+  // Every client of the lost server goes, the MIDI ports on it too (the watcher makes them again). Ports
+  // elsewhere (the ALSA sequencer) keep their connections.
+  if (mMidiIn && mMidiIn->Server() == mDriverName) CloseMidiInput();
+  if (mMidiOut && mMidiOut->Server() == mDriverName) CloseMidiOutput();
+  if (mMidiOutLister && mMidiOutLister->Server() == mDriverName) mMidiOutLister.reset();
+  CountDeviceChange();
+}
+
+bool IPlugAPPHost::Reconnect(const std::string& driver)
+{
+  // A driver that could not start its stream is let go before another (or the same) is opened.
+  StopAudio();
+  mAudio.reset();
+  std::string error;
+  mAudio = mDevices.OpenDriver(driver, mOptions.productName, error);
+  if (!mAudio) return false;
+  mDriverName = driver;
+  const std::string waitingError = mAudioError;
+  if (OpenAudio(true) != AudioResult::kRunning)
+  {
+    // Not yet: the server may still be starting. The next round tries again, quietly, from a clean slate.
+    StopAudio();
+    mAudio.reset();
+    mAudioError = waitingError;
+    return false;
+  }
+  return true;
+}
+
+void IPlugAPPHost::EnsureMidiPorts()
+{
+  // The ports follow the stream when they are on its server, so that a server that answers but cannot play
+  // yet does not have them made and unmade at every round.
+  if (mWaiting == Waiting::kForReturn) return;
+  if (!mMidiIn) OpenMidiInput(true);
+  if (!mMidiOut && !mSettings.midiOut.empty()) OpenMidiOutput(true);
+  ConnectMidiSourceOnceItAppears();
+}
+
+void IPlugAPPHost::ConnectMidiSourceOnceItAppears()
+{
+  // A source that comes up after us (a restarted server's MIDI bridge, a keyboard plugged in later) is
+  // connected as it would have been at start; reopening our port is the only way RtMidi connects one.
+  if (!mMidiIn || !mMidiSourceMissing || !FindPortByName(mMidiIn->Sources(), mSettings.midiIn)) return;
+  CloseMidiInput();
+  OpenMidiInput();
+  if (mMidiIn && !mMidiSourceMissing)
+    std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn << "\" appeared; connected"
+              << std::endl;
+}
+
+void IPlugAPPHost::StopWatcher()
+{
+  {
+    std::lock_guard<std::mutex> lock(mWatchMutex);
+    mWatchStop = true;
+  }
+  mWatchWake.notify_all();
+  if (mWatcher.joinable()) mWatcher.join();
+}
+
+} // namespace iplug
