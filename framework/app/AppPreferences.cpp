@@ -58,6 +58,8 @@ const char* AppPreferences::FieldName(PreferenceField field)
 
 void AppPreferences::Refresh(bool relistDevices)
 {
+  // Taken first, so that a change while the lists are made is seen at the next look.
+  mSeenChanges = mHost.DeviceChanges();
   for (auto& list : mChoices)
     list.clear();
   const AppSettings& settings = mHost.Settings();
@@ -97,23 +99,41 @@ void AppPreferences::Refresh(bool relistDevices)
     mChoices[Index(PreferenceField::kSampleRate)].push_back({std::to_string(r) + " Hz", std::to_string(r)});
   Select(PreferenceField::kSampleRate, std::to_string(rate));
 
+  // A server (JACK) or a device may run another size than the one asked for: the field shows the running one.
+  const bool running = mHost.AudioRunning();
+  const int frames = running ? mHost.BufferFrames() : settings.bufferSize;
   std::vector<int> sizes(std::begin(kBufferSizes), std::end(kBufferSizes));
   sizes.push_back(settings.bufferSize);
+  sizes.push_back(frames);
   SortUnique(sizes);
   for (int size : sizes)
     mChoices[Index(PreferenceField::kBufferSize)].push_back(
         {std::to_string(size) + " frames", std::to_string(size)});
-  Select(PreferenceField::kBufferSize, std::to_string(settings.bufferSize));
+  Select(PreferenceField::kBufferSize, std::to_string(frames));
 
   ListPorts(PreferenceField::kMidiIn, mHost.MidiSources(), settings.midiIn);
   ListPorts(PreferenceField::kMidiOut, mHost.MidiDestinations(), settings.midiOut);
 
-  if (mHost.AudioRunning())
-    mStatus = DriverLabelOf(mHost.DriverName()) + " \"" + mHost.DeviceName() + "\", " +
-              std::to_string(static_cast<int>(mHost.SampleRate())) + " Hz, " +
-              std::to_string(mHost.BufferFrames()) + " frames";
+  if (running)
+  {
+    const std::string driver = mHost.DriverName();
+    mStatus = DriverLabelOf(driver) + " \"" + mHost.DeviceName() + "\", " +
+              std::to_string(static_cast<int>(mHost.SampleRate())) + " Hz, " + std::to_string(frames) +
+              " frames";
+    if (frames != settings.bufferSize)
+      mStatus += driver == "jack" ? " (set by the server)" : " (set by the device)";
+  }
   else
     mStatus = "no audio: " + mHost.AudioError();
+  const std::string saveError = mHost.SaveError();
+  if (!saveError.empty()) mStatus += "\n" + saveError;
+}
+
+bool AppPreferences::FollowHost()
+{
+  if (ChoiceRunning() || mHost.DeviceChanges() == mSeenChanges) return false;
+  Refresh(false);
+  return true;
 }
 
 void AppPreferences::ListPorts(PreferenceField field, const std::vector<std::string>& ports,
@@ -157,6 +177,8 @@ std::string AppPreferences::SelectedLabel(PreferenceField field) const
 AppPreferences::~AppPreferences()
 {
   if (mWorker.joinable()) mWorker.join();
+  // Nothing lists once the window has gone: its client goes with it.
+  mHost.EndListing();
 }
 
 bool AppPreferences::Choose(PreferenceField field, int index)
@@ -179,7 +201,6 @@ bool AppPreferences::Finished()
 {
   // The host has just listed the devices to open the stream: the same list serves.
   Refresh(false);
-  if (!mAppliedOk && mHost.AudioRunning()) mStatus = mApplyError; // the stream runs; the file was not written
   return mAppliedOk;
 }
 

@@ -70,7 +70,14 @@ public:
   // StartChoice, then waits for it and finishes it. False when it could not start or be applied.
   bool Choose(PreferenceField field, int index);
 
-  // One line on the audio in use ("jack \"system\", 48000 Hz, 512 frames") or on why there is none.
+  // Lists everything again, without relisting devices, when the host has opened or closed a stream or a port
+  // since the last listing (a server that went away or came back, the watcher's reconnection), and says
+  // whether it did. Cheap when nothing changed. Does nothing while a choice is being applied.
+  bool FollowHost();
+
+  // One line on the audio in use ("JACK \"system\", 48000 Hz, 512 frames", with "(set by the server)" when
+  // it runs another buffer size than the one chosen) or on why there is none; then, on a line of its own,
+  // why the settings file could not be written, while it could not.
   const std::string& Status() const { return mStatus; }
 
 private:
@@ -84,6 +91,7 @@ private:
   std::array<std::vector<PreferenceChoice>, kNumPreferenceFields> mChoices;
   std::array<int, kNumPreferenceFields> mSelected{};
   std::string mStatus;
+  unsigned mSeenChanges = 0;         // the host's device changes when the lists were made
   std::thread mWorker;               // applies a started choice
   std::atomic<bool> mApplied{false}; // set by the worker as it ends
   bool mAppliedOk = false;           // written by the worker before mApplied

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
 
 namespace iplug
@@ -66,7 +67,20 @@ public:
   {
     SetIgnoreMouse(true);
   }
-  void Draw(IGraphics& g) override { g.DrawText(mText, g.FitText(mText, mSource(), mRECT.W()), mRECT); }
+  // Each line of the text (they are split at line ends) in a row of its own, the rows sharing the height.
+  void Draw(IGraphics& g) override
+  {
+    std::vector<std::string> lines;
+    std::istringstream text(mSource());
+    for (std::string line; std::getline(text, line);)
+      lines.push_back(line);
+    const float rowHeight = mRECT.H() / static_cast<float>(std::max<size_t>(lines.size(), 1));
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+      const float top = mRECT.T + rowHeight * static_cast<float>(i);
+      g.DrawText(mText, g.FitText(mText, lines[i], mRECT.W()), IRECT{mRECT.L, top, mRECT.R, top + rowHeight});
+    }
+  }
 
 private:
   IText mText;
@@ -319,6 +333,13 @@ void PreferencesWindow::RequestChoice(PreferenceField field, int index)
 {
   // One choice at a time: a press while one is being applied is not taken.
   if (mModel.StartChoice(field, index)) mGraphics->SetAllControlsDirty();
+}
+
+bool PreferencesWindow::FollowHost()
+{
+  if (!mModel.FollowHost()) return false;
+  mGraphics->SetAllControlsDirty();
+  return true;
 }
 
 bool PreferencesWindow::FinishChoice()

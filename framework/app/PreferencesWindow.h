@@ -47,6 +47,11 @@ public:
   bool FinishChoice();
   bool ChoiceRunning() const { return mModel.ChoiceRunning(); }
   static constexpr std::chrono::milliseconds kChoicePoll{10};
+  // Shows what the host plays now when it changed by itself (a server that went away or came back). The
+  // owner calls this after each round of events, and wakes at least every `kFollowPoll` while the window is
+  // open; says whether the window changed.
+  bool FollowHost();
+  static constexpr std::chrono::milliseconds kFollowPoll{250};
   igraphics::IGraphics& Graphics() { return *mGraphics; }
 
   // The rectangle (units) of a field's choice with its arrows at both ends: where a user clicks.

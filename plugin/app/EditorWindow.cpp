@@ -158,7 +158,7 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
     if (preferencesWindow &&
         !(ServeWindow(preferencesWindow->Graphics(), preferencesReadable) && preferencesWindow->IsOpen()))
       closePreferences();
-    if (preferencesWindow) preferencesWindow->FinishChoice();
+    if (preferencesWindow && !preferencesWindow->FinishChoice()) preferencesWindow->FollowHost();
     if (!box && nextMessage < startup.messages.size())
     {
       const iplug::AppMessage& message = startup.messages[nextMessage++];
@@ -197,8 +197,10 @@ void RunEditorWindow(iplug::IPlugAPPHost& host, iplug::SignalWatch& signals, con
       fds.push_back({side ? side->GetWindowFd() : -1, POLLIN, 0}); // a negative descriptor is left out
       if (side) deadline = std::min(deadline, side->NextTimerDue());
     }
-    if (preferencesWindow && preferencesWindow->ChoiceRunning())
-      deadline = std::min(deadline, Clock::now() + iplug::PreferencesWindow::kChoicePoll);
+    if (preferencesWindow)
+      deadline = std::min(deadline, Clock::now() + (preferencesWindow->ChoiceRunning()
+                                                        ? iplug::PreferencesWindow::kChoicePoll
+                                                        : iplug::PreferencesWindow::kFollowPoll));
     WaitUntil(fds, deadline);
     editorReadable = fds[1].revents != 0;
     boxReadable = fds[2].revents != 0;

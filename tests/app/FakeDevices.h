@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,7 +96,9 @@ public:
   {
     StopThread();
     mLog.Add("audio:delete");
+    if (onDelete) onDelete(this);
   }
+  std::function<void(FakeAudioDriver*)> onDelete;
 
   std::string Name() const override { return mName; }
   std::vector<iplug::AudioDeviceInfo> OutputDevices() override { return mSetup.devices; }
@@ -289,6 +292,10 @@ public:
   FakeMidiInput* lastMidiIn = nullptr;
   std::string midiServer;           // the driver whose server carries the MIDI ports, empty for none
   std::atomic<bool> serverUp{true}; // what DriverAnswers says
+  std::atomic<bool> midiUp{true};   // whether MIDI ports can be made
+  // Calls that would make a client while a stream that lost its server is still held: libjack deletes every
+  // client the process holds at that moment, so the holder's later close reads freed memory.
+  std::atomic<int> madeBesideALostStream{0};
 
   std::vector<std::string> Drivers() override
   {
@@ -306,32 +313,62 @@ public:
       error = "not built in";
       return nullptr;
     }
+    CheckNoLostStreamHeld();
     mLog.Add("audio:driver " + name);
     lastHistory = std::make_shared<BufferHistory>();
     auto driver = std::make_unique<FakeAudioDriver>(name, it->second, mLog, lastHistory);
     lastDriver = driver.get();
+    std::lock_guard<std::mutex> lock(mLiveMutex);
+    mLive.insert(driver.get());
+    driver->onDelete = [this](FakeAudioDriver* gone)
+    {
+      std::lock_guard<std::mutex> lock(mLiveMutex);
+      mLive.erase(gone);
+    };
     return driver;
   }
   bool DriverAnswers(const std::string& name) override
   {
+    CheckNoLostStreamHeld();
     mLog.Add("audio:probe " + name);
     return serverUp.load();
   }
-  std::unique_ptr<iplug::MidiInput> CreateMidiInput(const std::string&, std::string&) override
+  std::unique_ptr<iplug::MidiInput> CreateMidiInput(const std::string&, std::string& error) override
   {
+    CheckNoLostStreamHeld();
     mLog.Add("midi-in:create");
+    if (!midiUp.load())
+    {
+      error = "no MIDI server";
+      return nullptr;
+    }
     auto in = std::make_unique<FakeMidiInput>(midiSources, sourcesMutex, midiServer, mLog);
     lastMidiIn = in.get();
     return in;
   }
-  std::unique_ptr<iplug::MidiOutput> CreateMidiOutput(const std::string&, std::string&) override
+  std::unique_ptr<iplug::MidiOutput> CreateMidiOutput(const std::string&, std::string& error) override
   {
+    CheckNoLostStreamHeld();
     mLog.Add("midi-out:create");
+    if (!midiUp.load())
+    {
+      error = "no MIDI server";
+      return nullptr;
+    }
     return std::make_unique<FakeMidiOutput>(midiDestinations, midiServer, mLog);
   }
 
 private:
+  void CheckNoLostStreamHeld()
+  {
+    std::lock_guard<std::mutex> lock(mLiveMutex);
+    for (FakeAudioDriver* driver : mLive)
+      if (driver->StreamLost()) madeBesideALostStream.fetch_add(1);
+  }
+
   CallLog& mLog;
+  std::mutex mLiveMutex;
+  std::set<FakeAudioDriver*> mLive; // the drivers the host has not deleted yet
 };
 
 // Logs its start-up calls; on the audio side it records MIDI and slices and fills each channel with 1.0.
