@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -90,14 +89,6 @@ class WarningList
 {
 public:
   explicit WarningList(std::vector<std::string>* out) : mOut(out) {}
-  ~WarningList()
-  {
-    if (mOut && mRest > 0)
-      mOut->push_back(std::to_string(mRest) + (mRest == 1 ? " more warning" : " more warnings") +
-                      " not shown");
-  }
-  WarningList(const WarningList&) = delete;
-  WarningList& operator=(const WarningList&) = delete;
 
   // Whether the next warning is shown; counts it when it is not, so that the caller skips building it.
   bool Room()
@@ -110,6 +101,13 @@ public:
   {
     ++mShown;
     mOut->push_back(std::move(line));
+  }
+  // Adds the line that counts the warnings not shown, if there were any.
+  void Finish()
+  {
+    if (mRest > 0)
+      mOut->push_back(std::to_string(mRest) + (mRest == 1 ? " more warning" : " more warnings") +
+                      " not shown");
   }
 
 private:
@@ -322,6 +320,7 @@ AppSettings SettingsFile::Values(std::vector<std::string>* warnings) const
                     [&](const auto& k) { return SameName(k[0], section) && SameName(k[1], line.key); });
     if (!known) warn(section, line.key, line.value, "unknown key; ignored (kept in the file)");
   }
+  list.Finish();
   return s;
 }
 

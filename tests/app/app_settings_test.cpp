@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using iplug::AppSettings;
@@ -443,6 +445,39 @@ TEST(AppSettings, SaveLeavesAFileThisUserMayNotWriteAndSaysWhy)
   std::filesystem::remove(path);
   EXPECT_TRUE(file.Save(path, error, refuse)) << error;
   EXPECT_EQ(ReadAll(path), "[audio]\ndevice=other\n");
+  std::filesystem::remove_all(dir);
+}
+
+// The system's own check, made as an ordinary user (a test run as root becomes "nobody" in a child), in a
+// folder that user may write: a rename there would replace the file whatever its mode.
+TEST(AppSettings, SaveAsAnOrdinaryUserLeavesAReadOnlyFileInAWritableFolder)
+{
+  const auto dir = TempDir("readonly-user");
+  ::chmod(dir.c_str(), 0777);
+  const auto path = dir / "settings.ini";
+  WriteFile(path, "[audio]\ndevice=mine\n");
+  ::chmod(path.c_str(), 0444);
+  const pid_t child = ::fork();
+  if (child == 0)
+  {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(3);
+    SettingsFile file;
+    file.Parse("[audio]\ndevice=other\n");
+    std::string error;
+    if (file.Save(path, error)) ::_exit(1);
+    ::_exit(error.find("Permission denied") == std::string::npos ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: the file was replaced; 2: the error has no reason; 3: no user to be";
+  EXPECT_EQ(ReadAll(path), "[audio]\ndevice=mine\n");
+  EXPECT_EQ(Mode(path), 0444u);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"settings.ini"});
   std::filesystem::remove_all(dir);
 }
 
