@@ -28,7 +28,7 @@ void PrintUsage(std::ostream& out, const AppDescription& app, const char* argv0)
       << "or in the Preferences window: right-click the main window's background or press Ctrl+comma.\n"
       << "A choice there applies at once and is saved to the settings file.\n"
       << "The MIDI input port \"" << app.productName << "\" accepts connections from any source.\n"
-      << "SIGINT or SIGTERM ends the program.\n";
+      << "SIGINT, SIGTERM or SIGHUP ends the program.\n";
 }
 
 void ListDevices(DeviceLayer& devices, const AppDescription& app)

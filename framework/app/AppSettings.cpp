@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -18,6 +21,9 @@ namespace
 
 constexpr std::string_view kAudio = "audio";
 constexpr std::string_view kMidi = "midi";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// As many links as the system itself follows in one path before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
 
 std::string Trim(std::string_view text)
 {
@@ -58,11 +64,111 @@ std::optional<int> ParseInt(const std::optional<std::string>& text, int lo, int 
   return value;
 }
 
+// At most `maxChars` characters of `text`, cut before a UTF-8 character and ended by an ellipsis when cut.
+// A stray continuation byte counts as a character of its own, so that junk is cut as short as text.
+std::string Quote(std::string_view text, size_t maxChars = SettingsFile::kMaxQuotedChars)
+{
+  size_t chars = 0, keep = text.size(), trail = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+  {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80 && chars > 0 && trail < 3)
+    {
+      ++trail;
+      continue;
+    }
+    trail = 0;
+    if (chars == maxChars - 1) keep = i;
+    if (++chars > maxChars) return std::string(text.substr(0, keep)) + "\u2026";
+  }
+  return std::string(text);
+}
+
+// The warnings of one file: the first kMaxWarnings kept, the rest only counted.
+class WarningList
+{
+public:
+  explicit WarningList(std::vector<std::string>* out) : mOut(out) {}
+
+  // Whether the next warning is shown; counts it when it is not, so that the caller skips building it.
+  bool Room()
+  {
+    if (mShown < SettingsFile::kMaxWarnings) return true;
+    ++mRest;
+    return false;
+  }
+  void Add(std::string line)
+  {
+    ++mShown;
+    mOut->push_back(std::move(line));
+  }
+  // Adds the line that counts the warnings not shown, if there were any.
+  void Finish()
+  {
+    if (mRest > 0)
+      mOut->push_back(std::to_string(mRest) + (mRest == 1 ? " more warning" : " more warnings") +
+                      " not shown");
+  }
+
+private:
+  std::vector<std::string>* mOut;
+  size_t mShown = 0, mRest = 0;
+};
+
+std::string SystemError(int error)
+{
+  return std::error_code(error, std::generic_category()).message();
+}
+
+// The file a path names once every symbolic link on its last component is followed, resolved the way the
+// system resolves them (a relative target is taken from the link's own folder). A missing file is its own
+// target, so that a dangling link gets its file created where it points.
+bool FollowLinks(const std::filesystem::path& path, std::filesystem::path& target, std::string& error)
+{
+  target = path;
+  for (int links = 0;; ++links)
+  {
+    struct stat st = {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (links == kMaxLinks)
+    {
+      error = path.string() + ": " + SystemError(ELOOP);
+      return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+    if (ec)
+    {
+      error = target.string() + ": " + ec.message();
+      return false;
+    }
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+}
+
+bool WriteAll(int fd, std::string_view text)
+{
+  while (!text.empty())
+  {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 } // namespace
+
+bool MayWriteFile(const std::filesystem::path& file)
+{
+  return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+}
 
 SettingsFile::LoadResult SettingsFile::Load(const std::filesystem::path& path)
 {
   mLines.clear();
+  mByteOrderMark = false;
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) return LoadResult::kMissing;
@@ -102,6 +208,8 @@ SettingsFile::Line SettingsFile::ParseLine(std::string raw, const std::string& c
 void SettingsFile::Parse(std::string_view text)
 {
   mLines.clear();
+  mByteOrderMark = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  if (mByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   std::string section;
   size_t pos = 0;
   while (pos < text.size())
@@ -158,13 +266,13 @@ void SettingsFile::Set(std::string_view section, std::string_view key, std::stri
 AppSettings SettingsFile::Values(std::vector<std::string>* warnings) const
 {
   AppSettings s;
+  WarningList list(warnings);
   // Only the line that counts (the last of equal keys) is judged, so each mistake is named once.
   auto warn = [&](std::string_view section, std::string_view key, const std::string& value,
                   const std::string& instead)
   {
-    if (warnings)
-      warnings->push_back("[" + std::string(section) + "] " + std::string(key) + "=" + value + ": " +
-                          instead);
+    if (warnings && list.Room())
+      list.Add("[" + std::string(section) + "] " + Quote(key) + "=" + Quote(value) + ": " + instead);
   };
 
   const std::optional<std::string> driver = Get(kAudio, "driver");
@@ -202,9 +310,9 @@ AppSettings SettingsFile::Values(std::vector<std::string>* warnings) const
     if (line.key.empty())
     {
       const std::string body = Trim(line.raw);
-      if (!body.empty() && body[0] != ';' && body[0] != '#')
-        warnings->push_back("[" + section + "] line " + std::to_string(i + 1) + " \"" + body +
-                            "\": not key=value; ignored (kept in the file)");
+      if (!body.empty() && body[0] != ';' && body[0] != '#' && list.Room())
+        list.Add("[" + section + "] line " + std::to_string(i + 1) + " \"" + Quote(body) +
+                 "\": not key=value; ignored (kept in the file)");
       continue;
     }
     const bool known =
@@ -212,6 +320,7 @@ AppSettings SettingsFile::Values(std::vector<std::string>* warnings) const
                     [&](const auto& k) { return SameName(k[0], section) && SameName(k[1], line.key); });
     if (!known) warn(section, line.key, line.value, "unknown key; ignored (kept in the file)");
   }
+  list.Finish();
   return s;
 }
 
@@ -232,7 +341,7 @@ void SettingsFile::Store(const AppSettings& settings)
 
 std::string SettingsFile::Text() const
 {
-  std::string text;
+  std::string text(mByteOrderMark ? kByteOrderMark : "");
   for (const Line& line : mLines)
   {
     text += line.raw;
@@ -241,34 +350,72 @@ std::string SettingsFile::Text() const
   return text;
 }
 
-bool SettingsFile::Save(const std::filesystem::path& path, std::string& error) const
+bool SettingsFile::Save(const std::filesystem::path& path, std::string& error,
+                        bool (*mayWrite)(const std::filesystem::path&)) const
 {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec)
   {
-    error = "cannot create " + path.parent_path().string() + ": " + ec.message();
+    error = "cannot create the folder " + path.parent_path().string() + ": " + ec.message();
     return false;
   }
-  const std::filesystem::path temp = path.string() + ".tmp" + std::to_string(::getpid());
+  std::filesystem::path target;
+  if (!FollowLinks(path, target, error)) return false;
+  const std::string name =
+      target == path ? path.string() : path.string() + " (a link to " + target.string() + ")";
+
+  struct stat old = {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT)
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    const std::string text = Text();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
-    {
-      std::filesystem::remove(temp, ec);
-      error = "cannot write " + temp.string();
-      return false;
-    }
+    error = name + ": " + SystemError(errno);
+    return false;
   }
-  std::filesystem::rename(temp, path, ec);
-  if (ec)
+  if (exists && !S_ISREG(old.st_mode))
   {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    error = "cannot replace " + path.string() + ": " + ec.message();
+    error = name + ": not a regular file; left as it is";
+    return false;
+  }
+  // The rename needs only the folder's permission, so it would replace a file its user made read-only.
+  if (exists && !mayWrite(target))
+  {
+    error = name + ": " + SystemError(EACCES) + " (this user may not write it); left as it is";
+    return false;
+  }
+
+  const std::filesystem::path temp = target.string() + ".tmp" + std::to_string(::getpid());
+  ::unlink(temp.c_str()); // left by an earlier run with the same process id: its mode must not carry over
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0)
+  {
+    error = "cannot create " + temp.string() + ": " + SystemError(errno);
+    return false;
+  }
+  int failure = WriteAll(fd, Text()) ? 0 : (errno != 0 ? errno : EIO);
+  if (failure == 0 && exists)
+  {
+    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits the mode may have.
+    // Only the superuser may give the file back to another owner; anyone else keeps their own, as before.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+    {
+      // not allowed: the new file is this user's, as any file they write
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) failure = errno;
+  }
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0)
+  {
+    ::unlink(temp.c_str());
+    error = "cannot write " + temp.string() + ": " + SystemError(failure);
+    return false;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0)
+  {
+    failure = errno;
+    ::unlink(temp.c_str());
+    error = "cannot replace " + name + ": " + SystemError(failure);
     return false;
   }
   return true;

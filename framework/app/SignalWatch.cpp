@@ -13,7 +13,8 @@ namespace
 {
 
 int gPipe[2] = {-1, -1};
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGUSR1, SIGUSR2};
+bool gHangUpIgnored = false;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2};
 
 void OnSignal(int sig)
 {
@@ -33,8 +34,11 @@ SignalWatch::SignalWatch()
   action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  // A program started with nohup was asked to outlive its terminal: an ignored SIGHUP stays ignored.
+  struct sigaction hangUp = {};
+  gHangUpIgnored = ::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
   for (int sig : kSignals)
-    ::sigaction(sig, &action, nullptr);
+    if (sig != SIGHUP || !gHangUpIgnored) ::sigaction(sig, &action, nullptr);
   // A JACK or PulseAudio server that goes away must not kill the program through a broken socket.
   std::signal(SIGPIPE, SIG_IGN);
 }
@@ -42,7 +46,7 @@ SignalWatch::SignalWatch()
 SignalWatch::~SignalWatch()
 {
   for (int sig : kSignals)
-    std::signal(sig, SIG_DFL);
+    if (sig != SIGHUP || !gHangUpIgnored) std::signal(sig, SIG_DFL);
   for (int& fd : gPipe)
   {
     if (fd >= 0) ::close(fd);
@@ -62,7 +66,8 @@ int SignalWatch::Wait(int timeoutMs)
   const int ready = ::poll(&p, 1, timeoutMs);
   if (ready <= 0) return 0;
   unsigned char byte = 0;
-  return ::read(gPipe[0], &byte, 1) == 1 ? byte : 0;
+  if (::read(gPipe[0], &byte, 1) != 1) return 0;
+  return byte == SIGHUP ? SIGTERM : byte;
 }
 
 } // namespace iplug
