@@ -85,6 +85,18 @@ private:
   std::map<std::string, std::optional<std::string>> mSaved;
 };
 
+// A fresh folder for one test's files inside this run's own scratch folder, which another user may enter (one
+// test saves as "nobody").
+std::filesystem::path TempDir(const std::string& name)
+{
+  static const vqtest::ScratchFolder scratch("vq-settings");
+  std::filesystem::permissions(scratch.Path(), std::filesystem::perms(0755));
+  const auto dir = scratch / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 } // namespace
 
 TEST(AppSettings, ReadsValuesAndFallsBackToDefaultsForUnusableOnes)
