@@ -1,5 +1,5 @@
 // The standalone program's whole run: command-line options, the single-instance rule, the host object,
-// the wait for SIGINT or SIGTERM, and the shut-down in a fixed order.
+// the wait for SIGINT, SIGTERM or SIGHUP, and the shut-down in a fixed order.
 #pragma once
 
 #include "IPlugAPPHost.h"
@@ -32,10 +32,10 @@ struct AppDescription
   std::string summary; // one line for --help
   AppPluginFactory createPlugin;
   // The program's main loop, run once the host is up; it returns when the program should end. It must end on
-  // SIGINT and SIGTERM, answer SIGUSR1 (a second start) by showing the window and SIGUSR2 (a second start
-  // with --preferences) by showing the preferences; `signals.Fd()` lets it wait
-  // for them beside its own events. It shows the start-up's message boxes, then the preferences when asked.
-  // Empty: wait for the signals only, as a program without a window.
+  // SIGINT, SIGTERM and SIGHUP, answer SIGUSR1 (a second start) by showing the window and SIGUSR2 (a second
+  // start with --preferences) by showing the preferences; `signals.Fd()` lets it wait for them beside its own
+  // events. It shows the start-up's message boxes, then the preferences when asked. Empty: wait for the
+  // signals only, as a program without a window.
   std::function<void(IPlugAPPHost& host, SignalWatch& signals, const AppStartup& startup)> runMainLoop;
 };
 

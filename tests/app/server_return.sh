@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The standalone program outlives its JACK server: a private dummy server is killed under the running program,
-# which must say so once and keep running; a new server of the same name is started, and within 5 s the
-# program's audio ports are back on it, its MIDI input is connected again to the source its settings name
-# (which comes up only after the server), and notes from that source are heard in a recording.
-# Every process started here is ended by its PID.
+# The standalone program outlives its JACK server, and waits for one that is not up yet. One program, three
+# rounds, each ending with notes heard in a recording of its outputs:
+# 1. it starts before any server (with the soundcard message and without the libraries' own complaints), and
+#    joins the server that comes up later, its MIDI input connected to the source its settings name;
+# 2. the server is killed under it; it says so once, keeps running, and is back on a new server within 5 s,
+#    connected again to the source, which comes up only after the server;
+# 3. the server is ended and, 1.5 s later, the program is paused (as one that gets no CPU while the server
+#    restarts); server and source start again while it is paused, and once it runs again it plays.
+# Every process started here is ended by its PID. REPEAT=N runs rounds 2 and 3 N times each (default 1).
 # Usage: server_return.sh PROGRAM WAV_CHECKER WORK_FOLDER
 set -uo pipefail
 
@@ -12,50 +16,111 @@ checker="$2"
 work="$3"
 rate=48000
 period=512
-# 2.5 s, 3 s and 3.5 s after the sequencer starts: time for the program to find and connect it first.
-notes=(120000 144000 168000)
+# 2 s, 2.5 s and 3 s after the sequencer starts: time to connect it by hand first.
+notes=(96000 120000 144000)
 loop=960000
-record_seconds=6
+record_seconds=5
+repeat="${REPEAT:-1}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
 
+log="$work/app.log"
+midi_port() { lsp | grep -m1 ':VellacornQuillon$'; }
+ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+
+# The silent source the settings name: a note only at the end of its long loop.
+start_source() {
+  jack_midiseq vqsource "$loop" $(( loop - 4800 )) 60 2400 >>"$work/source.log" 2>&1 &
+  source_pid=$!
+  pids+=("$source_pid")
+}
+stop_source() {
+  kill -TERM "$source_pid"
+  wait_exit "$source_pid" 5 || kill -KILL "$source_pid"
+}
+
+# Waits for the program's ports and its connection to the source, from a time in ns, and prints both.
+expect_back() {
+  local since=$1 what=$2 ports_ms source_ms
+  wait_for 10 port_exists "VellacornQuillon:outport 1" || fail "$what: the program's audio ports did not come"
+  ports_ms=$(ms_since "$since")
+  wait_for 10 source_connected || fail "$what: the program did not connect the source its settings name"
+  source_ms=$(ms_since "$since")
+  echo "$what: ports after $ports_ms ms, source connected after $source_ms ms"
+  [ "$ports_ms" -le 5000 ] || fail "$what: the program took $ports_ms ms to come back (at most 5000)"
+}
+
+# Records the outputs while a sequencer connected to the program's MIDI input plays the notes, and checks them.
+expect_notes() {
+  local port
+  start_recording
+  start_notes vqnotes
+  wait_for 5 port_exists "vqnotes:out" || fail "$1: the sequencer's port did not appear"
+  port=$(midi_port)
+  [ -n "$port" ] || fail "$1: the program has no MIDI input port"
+  jack_connect vqnotes:out "$port" || fail "$1: cannot connect the sequencer to $port"
+  wait_exit "$rec_pid" 20 || fail "$1: jack_rec did not finish"
+  [ "$exit_status" -eq 0 ] || fail "$1: jack_rec exited with $exit_status"
+  kill -TERM "$seq_pid"
+  wait_exit "$seq_pid" 5 || kill -KILL "$seq_pid"
+  check_recording >"$work/check.log" 2>&1 || { cat "$work/check.log"; fail "$1: the notes were not heard"; }
+}
+
+# 1. No server yet.
+mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
+printf '[audio]\ndriver=jack\n[midi]\nin=vqsource:out\n' >"$XDG_DATA_HOME/VellacornQuillon/settings.ini"
+"$app" >"$log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+wait_for 10 grep -q "Please check your soundcard settings" "$log" || fail "no soundcard message without a server"
+sleep 1 # a few rounds of asking for a server
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended without a server"
+! grep -qE '^(ALSA lib|MidiInJack|MidiOutJack|RtApi|Cannot connect to server|jack server is not running)' "$log" ||
+  fail "the libraries' own messages reached standard error"
 start_jack "$rate" "$period" || fail "the JACK server did not start"
-start_app_on_named_source
+since=$(date +%s%N)
+start_source
+expect_back "$since" "server after the start"
+expect_notes "server after the start"
 
-# The server dies without a word to its clients.
-kill -KILL "$jack_pid"
-wait "$jack_pid" 2>/dev/null
-jack_pid=""
-kill -TERM "$source_pid"
-wait_exit "$source_pid" 5 || kill -KILL "$source_pid"
-wait_for 5 grep -q "went away" "$work/app.log" || fail "the program did not say the server went away"
-sleep 2 # a while without a server: the program keeps asking for one, quietly
-kill -0 "$app_pid" 2>/dev/null || fail "the program ended when the server went away"
+for round in $(seq "$repeat"); do
+  # 2. Killed: the server dies without a word to its clients.
+  kill -KILL "$jack_pid"
+  wait "$jack_pid" 2>/dev/null
+  jack_pid=""
+  stop_source
+  wait_for 5 bash -c "[ \$(grep -c 'went away' '$log') -ge $(( 2 * round - 1 )) ]" ||
+    fail "round $round: the program did not say the server went away"
+  sleep 2 # a while without a server: the program keeps asking for one, quietly
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended when the server went away"
+  start_jack "$rate" "$period" || fail "the JACK server did not start again"
+  since=$(date +%s%N)
+  start_source
+  expect_back "$since" "killed, round $round"
+  expect_notes "killed, round $round"
 
-start_jack "$rate" "$period" || fail "the JACK server did not start again"
-back_start=$(date +%s%N)
-wait_for 10 port_exists "VellacornQuillon:outport 1" || fail "the program did not come back to the new server"
-back_ms=$(( ($(date +%s%N) - back_start) / 1000000 ))
-echo "the program was back on the new server after $back_ms ms"
-[ "$back_ms" -le 5000 ] || fail "the program took $back_ms ms to come back (at most 5000)"
-
-start_recording
-
-# The source named in the settings comes back only now, and brings the notes.
-start_notes vqsource
-wait_for 2 source_connected || fail "the program did not connect the named source once it came back"
-
-wait_exit "$rec_pid" 20 || fail "jack_rec did not finish"
-[ "$exit_status" -eq 0 ] || fail "jack_rec exited with $exit_status"
+  # 3. Ended, and the program paused while the server and the source start again.
+  kill -TERM "$jack_pid"
+  wait "$jack_pid" 2>/dev/null
+  jack_pid=""
+  stop_source
+  sleep 1.5
+  kill -STOP "$app_pid"
+  start_jack "$rate" "$period" || { kill -CONT "$app_pid"; fail "the JACK server did not start again"; }
+  start_source
+  wait_for 5 port_exists "vqsource:out"
+  since=$(date +%s%N)
+  kill -CONT "$app_pid"
+  expect_back "$since" "paused, round $round"
+  expect_notes "paused, round $round"
+done
 
 kill -TERM "$app_pid"
 wait_exit "$app_pid" 5 || fail "the program did not end within 5 s of SIGTERM"
 [ "$exit_status" -eq 0 ] || fail "the program exited with $exit_status after SIGTERM"
 
-log="$work/app.log"
-[ "$(grep -c "went away" "$log")" -eq 1 ] || fail "the loss was not reported exactly once"
-[ "$(grep -c "is back" "$log")" -eq 1 ] || fail "the return was not reported exactly once"
+[ "$(grep -c "answers; playing" "$log")" -eq 1 ] || fail "joining the late server was not reported exactly once"
+[ "$(grep -c "went away" "$log")" -eq $(( 2 * repeat )) ] || fail "each loss was not reported exactly once"
+[ "$(grep -c "is back" "$log")" -eq $(( 2 * repeat )) ] || fail "each return was not reported exactly once"
 ! grep -q "Cannot connect to server" "$log" || fail "the program repeated libjack's complaints while waiting"
-
-check_recording
 echo "server-return: OK"
