@@ -138,9 +138,6 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
   AppHostOptions options;
   options.productName = app.productName;
   options.settingsPath = SettingsPath(app.productName);
-  // A server can drop a client it found too slow without telling it, leaving ports that never play: a stream
-  // that has not called back for two seconds of the program's own running time is opened again.
-  options.stallLimit = std::chrono::milliseconds(2000);
   options.showMessage = [&startup](const std::string& title, const std::string& text)
   {
     std::cerr << title << ": " << text << std::endl;

@@ -167,7 +167,7 @@ std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& dr
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
   // Every listing below may make a client of a server: a stream whose server went away is let go first.
-  NoticeLostStream(false);
+  NoticeLostStream();
   if (mAudio && driver == mDriverName) return mAudio->OutputDevices();
   std::string error;
   auto other = mDevices.OpenDriver(driver, mOptions.productName, error);
@@ -177,7 +177,7 @@ std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& dr
 std::vector<std::string> IPlugAPPHost::MidiSources()
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
-  NoticeLostStream(false);
+  NoticeLostStream();
   if (mMidiIn) return mMidiIn->Sources();
   std::string error;
   auto in = mDevices.CreateMidiInput(mOptions.productName + " list", error);
@@ -187,7 +187,7 @@ std::vector<std::string> IPlugAPPHost::MidiSources()
 std::vector<std::string> IPlugAPPHost::MidiDestinations()
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
-  NoticeLostStream(false);
+  NoticeLostStream();
   if (mMidiOut) return mMidiOut->Destinations();
   // Kept for the next listing while the window is open: making a port is slow on JACK, and the window lists
   // after every choice.
@@ -210,7 +210,7 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
     error = "the program is shutting down";
     return false;
   }
-  NoticeLostStream(false);
+  NoticeLostStream();
   const bool wasLost = mWaiting == Waiting::kForReturn;
   const std::string lostDriver = mDriverName;
   StopAudio();
@@ -461,8 +461,6 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
     return AudioResult::kFailed;
   }
   mStreamRunning.store(true, std::memory_order_release);
-  mBuffersSeen = mBuffersDelivered.load(std::memory_order_acquire);
-  mStalledFor = std::chrono::milliseconds(0);
   mAudioError.clear();
   CountDeviceChange();
   return AudioResult::kRunning;
@@ -549,7 +547,6 @@ void IPlugAPPHost::ProcessDeviceBuffer(double** outputs, int nChannels, int nFra
     DenormalGuard guard;
     ProcessInSlices(*this, mPluginChannels, outputs, nChannels, frames, mScratch);
   }
-  mBuffersDelivered.fetch_add(1, std::memory_order_relaxed);
   if (mEnding.load(std::memory_order_acquire))
   {
     // One last buffer, faded to silence so the stream stops without a click.

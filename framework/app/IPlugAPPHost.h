@@ -34,9 +34,6 @@ struct AppHostOptions
   // How often the device watcher looks for a lost stream and, while none plays, asks whether its server
   // answers (back after it went away, or up after a start without it).
   std::chrono::milliseconds watchInterval{500};
-  // A running stream whose callback has not come for this long, counted only over watcher rounds that came
-  // on time (a paused program is not a stalled stream), is taken for lost. Zero: never.
-  std::chrono::milliseconds stallLimit{0};
   // Shows a message box; by default the title and text go to standard error.
   std::function<void(const std::string& title, const std::string& text)> showMessage;
 };
@@ -143,15 +140,14 @@ private:
   void StopAudio();
   bool SaveSettings(std::string& error);
   void WaitForLastBuffer();
-  // The device watcher's thread: notices a lost or stalled stream, says so once and reopens the stream and
+  // The device watcher's thread: notices a lost stream, says so once and reopens the stream and
   // the MIDI ports once their server answers, joins a server that comes up after a start without one, and
   // makes the MIDI ports the settings call for that could not be made before. The probes run without
   // mDeviceMutex, so the UI thread never waits on them; only opening and closing hold the lock.
   void WatchDevices();
-  void WatchRound(bool onTime);
-  // Under mDeviceMutex: true once the running stream is lost (or, with `countStall`, stalled past the limit,
-  // counting this round only when it came `onTime`); everything on its server is then let go.
-  bool NoticeLostStream(bool countStall, bool onTime = true);
+  void WatchRound();
+  // Under mDeviceMutex: true once the running stream is lost; everything on its server is then let go.
+  bool NoticeLostStream();
   void StartWaiting(Waiting why);
   std::vector<std::string> DriversToWaitFor() const;
   void ReleaseServer();
@@ -193,10 +189,6 @@ private:
   bool mMidiInFailed = false;      // the input port could not be made; the watcher tries again
   bool mMidiOutFailed = false;     // likewise the output the settings name
   std::atomic<unsigned> mDeviceChanges{0};
-  // The watcher's view of the stream's callback, for the stall limit.
-  unsigned long mBuffersSeen = 0;
-  std::chrono::milliseconds mStalledFor{0};
-  std::atomic<unsigned long> mBuffersDelivered{0};
   std::thread mWatcher;
   std::mutex mWatchMutex;
   std::condition_variable mWatchWake;

@@ -1,4 +1,4 @@
-// The standalone host's device watcher: a lost or stalled stream, a server that returns or comes up late, and
+// The standalone host's device watcher: a lost stream, a server that returns or comes up late, and
 // MIDI ports that could not be made at first.
 //
 // One rule orders everything here: libjack, on the next client a process opens after any of its clients lost
@@ -16,27 +16,21 @@ namespace iplug
 void IPlugAPPHost::WatchDevices()
 {
   std::unique_lock<std::mutex> lock(mWatchMutex);
-  auto last = std::chrono::steady_clock::now();
   for (;;)
   {
     mWatchWake.wait_for(lock, mOptions.watchInterval, [this] { return mWatchStop; });
     if (mWatchStop) return;
-    // A round that comes much later than asked (the program was paused, or starved of CPU) says nothing of
-    // whether the stream called back meanwhile.
-    const auto now = std::chrono::steady_clock::now();
-    const bool onTime = now - last < 2 * mOptions.watchInterval + std::chrono::milliseconds(20);
-    last = now;
     lock.unlock();
-    WatchRound(onTime);
+    WatchRound();
     lock.lock();
   }
 }
 
-void IPlugAPPHost::WatchRound(bool onTime)
+void IPlugAPPHost::WatchRound()
 {
   std::unique_lock<std::mutex> devices(mDeviceMutex);
   if (mShutDown) return;
-  NoticeLostStream(true, onTime);
+  NoticeLostStream();
   if (mWaiting != Waiting::kNothing)
   {
     const Waiting why = mWaiting;
@@ -62,31 +56,13 @@ void IPlugAPPHost::WatchRound(bool onTime)
   EnsureMidiPorts();
 }
 
-bool IPlugAPPHost::NoticeLostStream(bool countStall, bool onTime)
+bool IPlugAPPHost::NoticeLostStream()
 {
-  if (mWaiting != Waiting::kNothing || !mAudio || !mStreamRunning.load(std::memory_order_acquire))
+  if (mWaiting != Waiting::kNothing || !mAudio || !mStreamRunning.load(std::memory_order_acquire) ||
+      !mAudio->StreamLost())
     return false;
-  bool stalled = false;
-  if (!mAudio->StreamLost())
-  {
-    if (!countStall || mOptions.stallLimit.count() <= 0) return false;
-    const unsigned long delivered = mBuffersDelivered.load(std::memory_order_acquire);
-    if (delivered != mBuffersSeen || !onTime)
-    {
-      mBuffersSeen = delivered;
-      mStalledFor = std::chrono::milliseconds(0);
-      return false;
-    }
-    mStalledFor += mOptions.watchInterval;
-    if (mStalledFor < mOptions.stallLimit) return false;
-    stalled = true;
-  }
-  if (stalled)
-    std::cerr << mOptions.productName << ": the audio stream (" << mDriverName << ") has not called back for "
-              << mStalledFor.count() << " ms; opening it again once its server answers" << std::endl;
-  else
-    std::cerr << mOptions.productName << ": the audio server (" << mDriverName
-              << ") went away; running on without audio until it returns" << std::endl;
+  std::cerr << mOptions.productName << ": the audio server (" << mDriverName
+            << ") went away; running on without audio until it returns" << std::endl;
   StartWaiting(Waiting::kForReturn);
   return true;
 }

@@ -42,7 +42,6 @@ struct HostFixture : testing::Test
   std::filesystem::path settings = dir / "Product" / "settings.ini";
   std::vector<std::string> messages;
   std::unique_ptr<iplug::IPlugAPPHost> host;
-  std::chrono::milliseconds stallLimit{0};
 
   HostFixture()
   {
@@ -63,7 +62,6 @@ struct HostFixture : testing::Test
     options.settingsPath = settings;
     options.endingWait = endingWait;
     options.watchInterval = watchInterval;
-    options.stallLimit = stallLimit;
     options.showMessage = [this](const std::string& title, const std::string& text)
     { messages.push_back(title + ": " + text); };
     host = std::make_unique<iplug::IPlugAPPHost>(devices, options,

@@ -1,6 +1,6 @@
 // The standalone host's device watcher on the fake device layer: a server that goes away and comes back or
-// comes up after the start, a stream that stops calling back, MIDI ports made once they can be, and the rule
-// that nothing new is opened while a client of a lost server is still held.
+// comes up after the start, MIDI ports made once they can be, and the rule that nothing new is opened while a
+// client of a lost server is still held.
 #include "HostFixture.h"
 
 #include <gmock/gmock.h>
@@ -366,37 +366,5 @@ TEST_F(HostFixture, MidiPortsThatCouldNotBeMadeAtFirstAreMadeOnceTheyCan)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountLines(err, "no MIDI input"), 1u) << err;
     EXPECT_EQ(CountLines(err, "cannot open the MIDI output"), 1u) << err;
-  }
-}
-
-TEST_F(HostFixture, AStreamThatStopsCallingBackIsOpenedAgainOnlyWithAStallLimit)
-{
-  for (const int limitMs : {30, 0})
-  {
-    SCOPED_TRACE("stall limit " + std::to_string(limitMs) + " ms");
-    stallLimit = std::chrono::milliseconds(limitMs);
-    devices.drivers["jack"].threaded = true;
-    devices.drivers["jack"].stalls = true;
-    devices.midiServer = "jack";
-    devices.midiSources = {"keys"};
-    WriteAll(settings, "[audio]\ndriver=jack\n[midi]\nin=keys\n");
-    log.Clear();
-    testing::internal::CaptureStderr();
-    Start(std::chrono::milliseconds(100), std::chrono::milliseconds(5));
-    ASSERT_TRUE(
-        WaitUntil([&] { return devices.lastHistory->Buffers().size() >= 2; }, std::chrono::seconds(5)));
-    // The server no longer runs the client, and says nothing of it.
-    devices.lastDriver->Stall();
-    const bool reopened = WaitUntil([&] { return CountLines(Join(log.Calls()), "audio:start") >= 2; },
-                                    std::chrono::milliseconds(500));
-    EXPECT_EQ(reopened, limitMs > 0);
-    if (reopened)
-    {
-      EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
-    }
-    host.reset();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(CountLines(err, "has not called back"), limitMs > 0 ? 1u : 0u) << err;
-    EXPECT_EQ(CountLines(err, "is back"), limitMs > 0 ? 1u : 0u) << err;
   }
 }
