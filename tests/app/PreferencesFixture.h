@@ -44,6 +44,7 @@ struct PreferencesFixture : testing::Test
   std::vector<std::string> messages;
   std::unique_ptr<iplug::IPlugAPPHost> host;
   std::unique_ptr<iplug::AppPreferences> prefs;
+  std::chrono::milliseconds watchInterval{500};
 
   PreferencesFixture()
   {
@@ -71,6 +72,7 @@ struct PreferencesFixture : testing::Test
     options.productName = "Product";
     options.settingsPath = settings;
     options.endingWait = std::chrono::milliseconds(200);
+    options.watchInterval = watchInterval;
     options.showMessage = [this](const std::string& title, const std::string& text)
     { messages.push_back(title + ": " + text); };
     host = std::make_unique<iplug::IPlugAPPHost>(devices, options,

@@ -161,3 +161,43 @@ TEST_F(PreferencesFixture, AStartedChoiceRunsBesideTheCallerAndTakesNoSecondUnti
   EXPECT_EQ(FileValues().bufferSize, 256);
   EXPECT_TRUE(host->AudioRunning());
 }
+
+TEST_F(PreferencesFixture, TheStatusFollowsTheServerTheRunningSizeAndAFailedSave)
+{
+  devices.drivers["jack"].openedFrames = 256; // the server runs its own size
+  watchInterval = std::chrono::milliseconds(5);
+  Start("[audio]\ndriver=jack\nbuffersize=512\n");
+  const std::string playing = "JACK \"system\", 48000 Hz, 256 frames (set by the server)";
+  EXPECT_EQ(prefs->Status(), playing);
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kBufferSize), "256 frames");
+  EXPECT_FALSE(prefs->FollowHost()) << "nothing changed";
+
+  // The window looks at the host after each round of events; the status follows without a choice.
+  auto statusBecomes = [&](const std::string& expected)
+  {
+    for (int i = 0; i < 2500 && prefs->Status() != expected; ++i)
+    {
+      prefs->FollowHost();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return prefs->Status() == expected;
+  };
+  devices.serverUp = false;
+  devices.lastDriver->Lose();
+  EXPECT_TRUE(statusBecomes("no audio: the audio server (jack) does not answer; waiting for it to return"))
+      << prefs->Status();
+  devices.serverUp = true;
+  EXPECT_TRUE(statusBecomes(playing)) << prefs->Status();
+
+  // A file that cannot be written: the choice plays, and the status says why it was not saved.
+  std::filesystem::remove(settings);
+  std::filesystem::create_directories(settings / "in the way");
+  EXPECT_FALSE(prefs->Choose(PreferenceField::kBufferSize,
+                             IndexOf(*prefs, PreferenceField::kBufferSize, "128 frames")));
+  EXPECT_TRUE(host->AudioRunning());
+  EXPECT_THAT(prefs->Status(), HasSubstr(playing + "\ncannot save the settings: ")) << prefs->Status();
+
+  // The client that listed MIDI destinations goes with the window.
+  prefs.reset();
+  EXPECT_THAT(log.Calls(), Contains("midi-out:delete"));
+}
