@@ -261,11 +261,19 @@ TEST_F(HostFixture, NothingIsOpenedWhileAStreamThatLostItsServerIsStillHeld)
     Start(std::chrono::milliseconds(200), c.watchInterval);
     ASSERT_TRUE(host->AudioRunning());
     testing::internal::CaptureStderr();
+    const size_t lossAt = log.Calls().size();
     devices.lastDriver->Lose();
     c.next(*this);
     if (c.playsAgain)
     {
-      EXPECT_TRUE(WaitUntil([&] { return host->AudioRunning(); }, std::chrono::seconds(5)));
+      // The input port on the lost server is made again after the stream.
+      EXPECT_TRUE(WaitUntil(
+          [&]
+          {
+            return host->AudioRunning() &&
+                   CountLines(Join(CallsFrom(log, lossAt, "audio:probe")), "midi-in:handler") >= 1;
+          },
+          std::chrono::seconds(5)));
       EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
     }
     else
@@ -297,6 +305,7 @@ TEST_F(HostFixture, AServerThatComesUpAfterTheStartIsJoinedAsOneThatReturns)
     devices.serverUp = false;
     devices.midiUp = false; // JACK MIDI needs the server too
     messages.clear();
+    log.Clear();
     WriteAll(settings, c.settingsText);
     testing::internal::CaptureStderr();
     Start(std::chrono::milliseconds(200), std::chrono::milliseconds(5));
@@ -310,7 +319,9 @@ TEST_F(HostFixture, AServerThatComesUpAfterTheStartIsJoinedAsOneThatReturns)
     devices.drivers["jack"].devices = {Device(0, "system", true, {48000})};
     devices.midiUp = true;
     devices.serverUp = true;
-    ASSERT_TRUE(WaitUntil([&] { return host->AudioRunning(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return host->AudioRunning() && CountLines(Join(log.Calls()), "midi-in:handler") >= 1; },
+        std::chrono::seconds(5)));
     EXPECT_EQ(host->DriverName(), "jack");
     EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog)) << "the MIDI port came with the server";
     host.reset();
@@ -357,6 +368,7 @@ TEST_F(HostFixture, MidiPortsThatCouldNotBeMadeAtFirstAreMadeOnceTheyCan)
         {
           const std::string since = Join(CallsFrom(log, upAt, "audio:probe"));
           return CountLines(since, "midi-in:open 'keys' as Product") == 1 &&
+                 CountLines(since, "midi-in:handler") == 1 &&
                  CountLines(since, "midi-out:open 'synth' as Product") == 1;
         },
         std::chrono::seconds(5)))
