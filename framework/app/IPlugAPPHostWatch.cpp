@@ -121,7 +121,9 @@ bool IPlugAPPHost::Reconnect(const std::string& driver)
 void IPlugAPPHost::EnsureMidiPorts()
 {
   // The ports follow the stream when they are on its server, so that a server that answers but cannot play
-  // yet does not have them made and unmade at every round.
+  // yet does not have them made and unmade at every round. The stream is looked at once more right before:
+  // it may have lost its server since the round began.
+  NoticeLostStream();
   if (mWaiting == Waiting::kForReturn) return;
   if (!mMidiIn) OpenMidiInput(true);
   if (!mMidiOut && !mSettings.midiOut.empty()) OpenMidiOutput(true);

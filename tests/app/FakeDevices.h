@@ -225,16 +225,17 @@ public:
     mLog.Add("midi-in:open '" + source + "' as " + portName);
     return true;
   }
+  // The fields are set before the call is logged, so that a test that has read the log entry sees them.
   void SetHandler(iplug::MidiInputHandler handler, void* userData) override
   {
-    mLog.Add("midi-in:handler");
     mHandler = handler;
     mUser = userData;
+    mLog.Add("midi-in:handler");
   }
   void CancelHandler() override
   {
-    mLog.Add("midi-in:cancel");
     mHandler = nullptr;
+    mLog.Add("midi-in:cancel");
   }
   void Close() override { mLog.Add("midi-in:close"); }
   // Plays one message as the MIDI input thread would. [test thread]

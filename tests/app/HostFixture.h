@@ -108,9 +108,23 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
   return true;
 }
 
-// Once the stream plays, a note sent from the last MIDI input made reaches the plug-in.
-inline bool NoteArrivesThroughLastInput(FakeDeviceLayer& devices, CallLog& audioLog)
+// Once the stream plays and the watcher has settled (the device calls stopped for a while, so the port that
+// was made last stays, and its making is seen through the log's lock), a note sent from the last MIDI input
+// made reaches the plug-in.
+inline bool NoteArrivesThroughLastInput(FakeDeviceLayer& devices, CallLog& log, CallLog& audioLog)
 {
+  size_t calls = log.Calls().size();
+  auto quietSince = std::chrono::steady_clock::now();
+  const bool settled = WaitUntil(
+      [&]
+      {
+        const size_t now = log.Calls().size();
+        if (now != calls) quietSince = std::chrono::steady_clock::now();
+        calls = now;
+        return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(100);
+      },
+      std::chrono::seconds(5));
+  if (!settled) return false;
   if (!WaitUntil([&] { return devices.lastHistory->Buffers().size() >= 2; }, std::chrono::seconds(5)))
     return false;
   audioLog.Clear();

@@ -62,7 +62,7 @@ TEST_F(HostFixture, ALostServerIsReportedOnceAndReconnectedWithThePortsItCarried
     EXPECT_THAT(CallsFrom(log, returnAt, "audio:probe"), ElementsAreArray(c.reopen));
 
     // The new stream plays, and notes arrive through the (re)opened input.
-    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
+    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, log, audioLog));
     host.reset(); // the watcher has written all it had to say
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountLines(err, "went away"), 1u) << err;
@@ -201,7 +201,7 @@ TEST_F(HostFixture, AChoiceWhileTheServerIsLostRestartsOrLeavesTheWatcherWaiting
     EXPECT_EQ(host->DriverName(), c.driver);
 
     // The MIDI port the lost server carried is back and delivers.
-    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
+    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, log, audioLog));
     host.reset();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountLines(err, "went away"), 1u) << err;
@@ -274,7 +274,7 @@ TEST_F(HostFixture, NothingIsOpenedWhileAStreamThatLostItsServerIsStillHeld)
                    CountLines(Join(CallsFrom(log, lossAt, "audio:probe")), "midi-in:handler") >= 1;
           },
           std::chrono::seconds(5)));
-      EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
+      EXPECT_TRUE(NoteArrivesThroughLastInput(devices, log, audioLog));
     }
     else
       EXPECT_FALSE(host->AudioRunning()) << "the listing let the lost stream go";
@@ -323,7 +323,7 @@ TEST_F(HostFixture, AServerThatComesUpAfterTheStartIsJoinedAsOneThatReturns)
         [&] { return host->AudioRunning() && CountLines(Join(log.Calls()), "midi-in:handler") >= 1; },
         std::chrono::seconds(5)));
     EXPECT_EQ(host->DriverName(), "jack");
-    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog)) << "the MIDI port came with the server";
+    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, log, audioLog)) << "the MIDI port came with the server";
     host.reset();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountLines(err, "(jack) answers; playing through \"system\""), 1u) << err;
@@ -373,7 +373,7 @@ TEST_F(HostFixture, MidiPortsThatCouldNotBeMadeAtFirstAreMadeOnceTheyCan)
         },
         std::chrono::seconds(5)))
         << Join(log.Calls());
-    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, audioLog));
+    EXPECT_TRUE(NoteArrivesThroughLastInput(devices, log, audioLog));
     host.reset();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountLines(err, "no MIDI input"), 1u) << err;
