@@ -1,4 +1,5 @@
 #include "AppMain.h"
+#include "LibraryMessages.h"
 
 #include "DataFolder.h"
 #include "SingleInstance.h"
@@ -94,8 +95,8 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
       list = true;
       continue;
     }
-    std::cerr << argv0 << ": unknown option '" << arg << "'\n";
-    PrintUsage(std::cerr, app, argv0);
+    AppMessages() << argv0 << ": unknown option '" << arg << "'\n";
+    PrintUsage(AppMessages(), app, argv0);
     return 2;
   }
 
@@ -125,12 +126,13 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
       break;
     case SingleInstance::Result::kOtherRunning:
       if (instance.OtherPid() > 0) ::kill(instance.OtherPid(), startup.showPreferences ? SIGUSR2 : SIGUSR1);
-      std::cerr << app.productName << " is already running";
-      if (instance.OtherPid() > 0) std::cerr << " (process " << instance.OtherPid() << ")";
-      std::cerr << std::endl;
+      AppMessages() << app.productName << " is already running";
+      if (instance.OtherPid() > 0) AppMessages() << " (process " << instance.OtherPid() << ")";
+      AppMessages() << std::endl;
       return 0;
     case SingleInstance::Result::kUnavailable:
-      std::cerr << app.productName << ": " << error << "; not checking for another running copy" << std::endl;
+      AppMessages() << app.productName << ": " << error << "; not checking for another running copy"
+                    << std::endl;
       break;
     }
   }
@@ -140,16 +142,17 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
   options.settingsPath = SettingsPath(app.productName);
   options.showMessage = [&startup](const std::string& title, const std::string& text)
   {
-    std::cerr << title << ": " << text << std::endl;
+    AppMessages() << title << ": " << text << std::endl;
     startup.messages.push_back({title, text});
   };
   auto host = std::make_unique<IPlugAPPHost>(*devices, options, app.createPlugin);
   if (!host->Init()) return 1;
   if (host->AudioRunning())
-    std::cerr << app.productName << ": playing through " << host->DriverName() << " \"" << host->DeviceName()
-              << "\" at " << host->SampleRate() << " Hz, " << host->BufferFrames() << " frames" << std::endl;
+    AppMessages() << app.productName << ": playing through " << host->DriverName() << " \""
+                  << host->DeviceName() << "\" at " << host->SampleRate() << " Hz, " << host->BufferFrames()
+                  << " frames" << std::endl;
   else
-    std::cerr << app.productName << ": running without audio" << std::endl;
+    AppMessages() << app.productName << ": running without audio" << std::endl;
 
   if (app.runMainLoop)
     app.runMainLoop(*host, signals, startup);
@@ -159,8 +162,8 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
       const int sig = signals.Wait(-1);
       if (sig == SIGINT || sig == SIGTERM) break;
       if (sig == SIGUSR1 || sig == SIGUSR2)
-        std::cerr << app.productName << ": another start asked for the window; this build has none"
-                  << std::endl;
+        AppMessages() << app.productName << ": another start asked for the window; this build has none"
+                      << std::endl;
     }
 
   // Audio and MIDI end and the plug-in is deleted before the lock goes, so a new start never overlaps a

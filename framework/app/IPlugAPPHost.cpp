@@ -1,4 +1,5 @@
 #include "IPlugAPPHost.h"
+#include "LibraryMessages.h"
 
 #include <algorithm>
 #include <iostream>
@@ -63,14 +64,14 @@ IPlugAPPHost::IPlugAPPHost(DeviceLayer& devices, AppHostOptions options, const A
 {
   if (!mOptions.showMessage)
     mOptions.showMessage = [](const std::string& title, const std::string& text)
-    { std::cerr << title << ": " << text << std::endl; };
+    { AppMessages() << title << ": " << text << std::endl; };
   try
   {
     mPlugin = factory(*this);
   }
   catch (const std::exception& e)
   {
-    std::cerr << mOptions.productName << ": the plug-in could not be created: " << e.what() << std::endl;
+    AppMessages() << mOptions.productName << ": the plug-in could not be created: " << e.what() << std::endl;
   }
   if (mPlugin) mPluginChannels = std::clamp(mPlugin->NumOutputChannels(), 0, kAppMaxChannels);
 }
@@ -96,7 +97,7 @@ bool IPlugAPPHost::Init()
   if (mRewriteSettings && mOptions.settingsPath)
   {
     std::string error;
-    if (!SaveSettings(error)) std::cerr << mOptions.productName << ": " << error << std::endl;
+    if (!SaveSettings(error)) AppMessages() << mOptions.productName << ": " << error << std::endl;
   }
   // Started even without a stream, so that one opened later (a restart from the preferences) is watched too.
   mWatcher = std::thread(&IPlugAPPHost::WatchDevices, this);
@@ -247,12 +248,12 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
     error = mAudioError;
   else if (!saved)
     error = saveError;
-  if (!saved) std::cerr << mOptions.productName << ": " << saveError << std::endl;
+  if (!saved) AppMessages() << mOptions.productName << ": " << saveError << std::endl;
   if (running)
-    std::cerr << mOptions.productName << ": now playing through " << mDriverName << " \"" << mDeviceName
-              << "\" at " << SampleRate() << " Hz, " << BufferFrames() << " frames" << std::endl;
+    AppMessages() << mOptions.productName << ": now playing through " << mDriverName << " \"" << mDeviceName
+                  << "\" at " << SampleRate() << " Hz, " << BufferFrames() << " frames" << std::endl;
   else
-    std::cerr << mOptions.productName << ": now running without audio: " << mAudioError << std::endl;
+    AppMessages() << mOptions.productName << ": now running without audio: " << mAudioError << std::endl;
   return running && saved;
 }
 
@@ -270,15 +271,15 @@ void IPlugAPPHost::LoadSettings()
     break;
   case SettingsFile::LoadResult::kUnreadable:
     // Never overwrite a file we could not read: it may hold what the user wants back.
-    std::cerr << mOptions.productName << ": cannot read " << path << "; using the default settings"
-              << std::endl;
+    AppMessages() << mOptions.productName << ": cannot read " << path << "; using the default settings"
+                  << std::endl;
     mOptions.settingsPath.reset();
     break;
   }
   std::vector<std::string> warnings;
   mSettings = mSettingsFile.Values(&warnings);
   for (const std::string& warning : warnings)
-    std::cerr << mOptions.productName << ": " << path << ": " << warning << std::endl;
+    AppMessages() << mOptions.productName << ": " << path << ": " << warning << std::endl;
 }
 
 void IPlugAPPHost::ChooseDriver()
@@ -292,8 +293,8 @@ void IPlugAPPHost::ChooseDriver()
       mDriverName = mSettings.driver;
       return;
     }
-    std::cerr << mOptions.productName << ": [audio] driver=" << mSettings.driver << ": " << error
-              << "; choosing one automatically" << std::endl;
+    AppMessages() << mOptions.productName << ": [audio] driver=" << mSettings.driver << ": " << error
+                  << "; choosing one automatically" << std::endl;
   }
   // JACK when a server answers, else PulseAudio, else ALSA: a driver answers when it lists output devices.
   for (const char* name : kAutoDrivers)
@@ -342,16 +343,17 @@ void IPlugAPPHost::OpenMidiInput(bool retrying)
   // The watcher tries again until the port is there; a failure is said once, and so is its mending.
   if (!mMidiIn)
   {
-    if (!retrying) std::cerr << mOptions.productName << ": no MIDI input: " << error << std::endl;
+    if (!retrying) AppMessages() << mOptions.productName << ": no MIDI input: " << error << std::endl;
     mMidiInFailed = true;
     return;
   }
   CountDeviceChange();
-  if (mMidiInFailed) std::cerr << mOptions.productName << ": the MIDI input port is open" << std::endl;
+  if (mMidiInFailed) AppMessages() << mOptions.productName << ": the MIDI input port is open" << std::endl;
   mMidiInFailed = false;
   if (mMidiSourceMissing && !retrying)
-    std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
-              << "\" not found; its port waits for a connection, or for the source to appear" << std::endl;
+    AppMessages() << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
+                  << "\" not found; its port waits for a connection, or for the source to appear"
+                  << std::endl;
 }
 
 void IPlugAPPHost::OpenMidiOutput(bool retrying)
@@ -363,15 +365,15 @@ void IPlugAPPHost::OpenMidiOutput(bool retrying)
   if (!mMidiOut)
   {
     if (!retrying)
-      std::cerr << mOptions.productName << ": cannot open the MIDI output \"" << mSettings.midiOut
-                << "\": " << error << std::endl;
+      AppMessages() << mOptions.productName << ": cannot open the MIDI output \"" << mSettings.midiOut
+                    << "\": " << error << std::endl;
     mMidiOutFailed = true;
     return;
   }
   CountDeviceChange();
   if (mMidiOutFailed)
-    std::cerr << mOptions.productName << ": the MIDI output is connected to \"" << mSettings.midiOut << "\""
-              << std::endl;
+    AppMessages() << mOptions.productName << ": the MIDI output is connected to \"" << mSettings.midiOut
+                  << "\"" << std::endl;
   mMidiOutFailed = false;
 }
 
@@ -430,9 +432,9 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
     }
     if (!mSettings.device.empty() && !reconnecting)
     {
-      std::cerr << mOptions.productName << ": [audio] device=" << mSettings.device
-                << ": no such output device on " << mDriverName << "; using \"" << device->name
-                << "\" and writing it to the settings" << std::endl;
+      AppMessages() << mOptions.productName << ": [audio] device=" << mSettings.device
+                    << ": no such output device on " << mDriverName << "; using \"" << device->name
+                    << "\" and writing it to the settings" << std::endl;
       mSettings.device = device->name;
       mRewriteSettings = true;
     }
@@ -447,7 +449,7 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
   {
     // The program runs on without audio, as without a device; the reason goes to standard error only.
     mAudioError = "cannot open the audio stream: " + error;
-    if (!reconnecting) std::cerr << mOptions.productName << ": " << mAudioError << std::endl;
+    if (!reconnecting) AppMessages() << mOptions.productName << ": " << mAudioError << std::endl;
     return AudioResult::kFailed;
   }
   mStreamOpen = true;
@@ -457,7 +459,7 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
   if (!mAudio->StartStream(error))
   {
     mAudioError = "cannot start the audio stream: " + error;
-    if (!reconnecting) std::cerr << mOptions.productName << ": " << mAudioError << std::endl;
+    if (!reconnecting) AppMessages() << mOptions.productName << ": " << mAudioError << std::endl;
     return AudioResult::kFailed;
   }
   mStreamRunning.store(true, std::memory_order_release);

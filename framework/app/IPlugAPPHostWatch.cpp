@@ -7,6 +7,7 @@
 // server let go, before anything is opened: in every watcher round, and in every listing the UI thread asks
 // for.
 #include "IPlugAPPHost.h"
+#include "LibraryMessages.h"
 
 #include <iostream>
 
@@ -45,10 +46,10 @@ void IPlugAPPHost::WatchRound()
       if (answers && Reconnect(driver))
       {
         mWaiting = Waiting::kNothing;
-        std::cerr << mOptions.productName << ": the audio server (" << mDriverName
-                  << (why == Waiting::kForReturn ? ") is back" : ") answers") << "; playing through \""
-                  << mDeviceName << "\" at " << SampleRate() << " Hz, " << BufferFrames() << " frames"
-                  << std::endl;
+        AppMessages() << mOptions.productName << ": the audio server (" << mDriverName
+                      << (why == Waiting::kForReturn ? ") is back" : ") answers") << "; playing through \""
+                      << mDeviceName << "\" at " << SampleRate() << " Hz, " << BufferFrames() << " frames"
+                      << std::endl;
         break;
       }
     }
@@ -61,8 +62,8 @@ bool IPlugAPPHost::NoticeLostStream()
   if (mWaiting != Waiting::kNothing || !mAudio || !mStreamRunning.load(std::memory_order_acquire) ||
       !mAudio->StreamLost())
     return false;
-  std::cerr << mOptions.productName << ": the audio server (" << mDriverName
-            << ") went away; running on without audio until it returns" << std::endl;
+  AppMessages() << mOptions.productName << ": the audio server (" << mDriverName
+                << ") went away; running on without audio until it returns" << std::endl;
   StartWaiting(Waiting::kForReturn);
   return true;
 }
@@ -138,8 +139,8 @@ void IPlugAPPHost::ConnectMidiSourceOnceItAppears()
   CloseMidiInput();
   OpenMidiInput();
   if (mMidiIn && !mMidiSourceMissing)
-    std::cerr << mOptions.productName << ": MIDI source \"" << mSettings.midiIn << "\" appeared; connected"
-              << std::endl;
+    AppMessages() << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
+                  << "\" appeared; connected" << std::endl;
 }
 
 void IPlugAPPHost::StopWatcher()

@@ -65,7 +65,35 @@ void OnJackInfo(const char* message)
   if (!QuietLibraries::Active()) std::fprintf(stdout, "%s\n", message);
 }
 
+// Standard error through stdio, which locks for each call.
+class StderrBuf final : public std::streambuf
+{
+protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override
+  {
+    return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<size_t>(count), stderr));
+  }
+  int_type overflow(int_type c) override
+  {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(traits_type::to_char_type(c), stderr) == EOF ? traits_type::eof() : c;
+  }
+  int sync() override { return std::fflush(stderr) == 0 ? 0 : -1; }
+};
+
 } // namespace
+
+std::ostream& AppMessages()
+{
+  // Never destroyed: lines may come from any thread until the process has ended.
+  static std::ostream* out = []
+  {
+    auto* stream = new std::ostream(new StderrBuf);
+    stream->setf(std::ios::unitbuf);
+    return stream;
+  }();
+  return *out;
+}
 
 void FilterLibraryMessages()
 {

@@ -4,8 +4,16 @@
 // say what failed and why.
 #pragma once
 
+#include <ostream>
+
 namespace iplug
 {
+
+// The program's own lines on standard error, through a stream of their own: libjack ends its threads by
+// cancelling them, and one cancelled in the middle of a library's write to std::cerr leaves std::cerr failed
+// for good, so that every later line written there is lost. Never dropped by a QuietLibraries scope.
+// [any-thread]
+std::ostream& AppMessages();
 
 // Routes the libraries' messages through a filter that drops those of a thread inside a QuietLibraries
 // scope. Once per process, before any thread but the caller's uses the libraries. [ui-thread]
