@@ -42,10 +42,21 @@ stop_source() {
   wait_exit "$source_pid" 5 || kill -KILL "$source_pid"
 }
 
+# What the program holds of JACK when it does not come back: the shared memory it maps and its threads' stacks.
+program_state() {
+  grep /dev/shm "/proc/$app_pid/maps" | awk '{print $6, $7}' | sort | uniq -c >"$work/program-maps.log"
+  if command -v gdb >/dev/null 2>&1; then
+    timeout 60 gdb -p "$app_pid" -batch -ex "thread apply all bt" >"$work/program-stacks.log" 2>&1
+  fi
+}
+
 # Waits for the program's ports and its connection to the source, from a time in ns, and prints both.
 expect_back() {
   local since=$1 what=$2 ports_ms source_ms
-  wait_for 10 port_exists "VellacornQuillon:outport 1" || fail "$what: the program's audio ports did not come"
+  wait_for 10 port_exists "VellacornQuillon:outport 1" || {
+    program_state
+    fail "$what: the program's audio ports did not come"
+  }
   ports_ms=$(ms_since "$since")
   wait_for 10 source_connected || fail "$what: the program did not connect the source its settings name"
   source_ms=$(ms_since "$since")
