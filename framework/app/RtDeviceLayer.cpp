@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace iplug
@@ -77,6 +81,65 @@ bool JackServerAnswers()
   return client != nullptr;
 }
 
+// Runs jobs one at a time on a thread of its own, which waits between them in a shallow frame.
+//
+// RtAudio's JACK back end registers its xrun callback with the address of a local variable of the function
+// that opens the stream, and writes through it at every xrun for as long as the stream lives: into the stack
+// of whichever thread opened it, deep below where that thread is by then. A stream opened here leaves those
+// writes in a region of this thread's stack that nothing uses while it waits.
+class ParkedThread
+{
+public:
+  ParkedThread() = default;
+  ParkedThread(const ParkedThread&) = delete;
+  ParkedThread& operator=(const ParkedThread&) = delete;
+  ~ParkedThread()
+  {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mStop = true;
+    }
+    mWake.notify_all();
+    if (mThread.joinable()) mThread.join();
+  }
+
+  // Runs `job` there and returns once it has run. [any-thread, one caller at a time]
+  void Run(const std::function<void()>& job)
+  {
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (!mThread.joinable()) mThread = std::thread([this] { Serve(); });
+    mJob = &job;
+    mDone = false;
+    mWake.notify_all();
+    mWake.wait(lock, [this] { return mDone; });
+  }
+
+private:
+  void Serve()
+  {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;)
+    {
+      mWake.wait(lock, [this] { return mStop || mJob != nullptr; });
+      if (mStop) return;
+      const std::function<void()>* job = mJob;
+      mJob = nullptr;
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      mDone = true;
+      mWake.notify_all();
+    }
+  }
+
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  const std::function<void()>* mJob = nullptr;
+  bool mDone = false;
+  bool mStop = false;
+  std::thread mThread;
+};
+
 class RtAudioDriver final : public AudioDriver
 {
 public:
@@ -132,22 +195,25 @@ public:
     options.flags = RTAUDIO_NONINTERLEAVED;
     options.streamName = mClientName;
     unsigned frames = bufferFrames;
-    ErrorTextScope keepText;
-    try
-    {
-      mAudio.openStream(&out, nullptr, RTAUDIO_FLOAT64, sampleRate, &frames, &RtAudioDriver::Callback, this,
-                        &options, &OnRtAudioError);
-    }
-    catch (const std::exception& e)
-    {
-      error = e.what();
-      return false;
-    }
-    if (!mAudio.isStreamOpen())
-    {
-      error = tLastError.empty() ? "the stream did not open" : tLastError;
-      return false;
-    }
+    bool opened = false;
+    mOpener.Run(
+        [&]
+        {
+          QuietLibraries quiet;
+          ErrorTextScope keepText;
+          try
+          {
+            mAudio.openStream(&out, nullptr, RTAUDIO_FLOAT64, sampleRate, &frames, &RtAudioDriver::Callback,
+                              this, &options, &OnRtAudioError);
+            opened = mAudio.isStreamOpen();
+            if (!opened) error = tLastError.empty() ? "the stream did not open" : tLastError;
+          }
+          catch (const std::exception& e)
+          {
+            error = e.what();
+          }
+        });
+    if (!opened) return false;
     bufferFrames = frames;
     sampleRate = mAudio.getStreamSampleRate();
     return true;
@@ -235,6 +301,7 @@ private:
   std::atomic<unsigned> mErrorsAtStart{0};
   AudioStreamCallback* mCallback = nullptr;
   std::vector<double*> mChannels; // sized when the stream opens, so the callback never allocates
+  ParkedThread mOpener;           // opens the stream; outlives it, since the destructor closes it first
 };
 
 // The ALSA sequencer where it exists, else JACK. RtMidi's ALSA back end throws (after printing a complaint)
