@@ -9,8 +9,6 @@
 #include "IPlugAPPHost.h"
 #include "LibraryMessages.h"
 
-#include <iostream>
-
 namespace iplug
 {
 

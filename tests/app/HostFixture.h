@@ -31,6 +31,25 @@ inline void WriteAll(const std::filesystem::path& path, const std::string& text)
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// A host named "Product" on the fake devices and a fake plug-in, its message boxes collected in `messages`;
+// not started yet.
+inline std::unique_ptr<iplug::IPlugAPPHost>
+MakeFakeHost(FakeDeviceLayer& devices, CallLog& log, CallLog& audioLog, const std::filesystem::path& settings,
+             std::vector<std::string>& messages, std::chrono::milliseconds endingWait,
+             std::chrono::milliseconds watchInterval)
+{
+  iplug::AppHostOptions options;
+  options.productName = "Product";
+  options.settingsPath = settings;
+  options.endingWait = endingWait;
+  options.watchInterval = watchInterval;
+  options.showMessage = [&messages](const std::string& title, const std::string& text)
+  { messages.push_back(title + ": " + text); };
+  return std::make_unique<iplug::IPlugAPPHost>(devices, options,
+                                               [&log, &audioLog](iplug::IPlugAPPHost&)
+                                               { return std::make_unique<FakePlugin>(log, audioLog); });
+}
+
 // A host on the fake devices, with a settings file in a private folder.
 struct HostFixture : testing::Test
 {
@@ -57,16 +76,7 @@ struct HostFixture : testing::Test
   iplug::IPlugAPPHost& Start(std::chrono::milliseconds endingWait = std::chrono::milliseconds(1000),
                              std::chrono::milliseconds watchInterval = std::chrono::milliseconds(500))
   {
-    iplug::AppHostOptions options;
-    options.productName = "Product";
-    options.settingsPath = settings;
-    options.endingWait = endingWait;
-    options.watchInterval = watchInterval;
-    options.showMessage = [this](const std::string& title, const std::string& text)
-    { messages.push_back(title + ": " + text); };
-    host = std::make_unique<iplug::IPlugAPPHost>(devices, options,
-                                                 [this](iplug::IPlugAPPHost&)
-                                                 { return std::make_unique<FakePlugin>(log, audioLog); });
+    host = MakeFakeHost(devices, log, audioLog, settings, messages, endingWait, watchInterval);
     EXPECT_TRUE(host->Init());
     return *host;
   }

@@ -4,7 +4,7 @@
 
 #include "../support/ScratchFolder.h"
 #include "AppPreferences.h"
-#include "FakeDevices.h"
+#include "HostFixture.h"
 #include "IPlugAPPHost.h"
 
 #include <gtest/gtest.h>
@@ -68,16 +68,8 @@ struct PreferencesFixture : testing::Test
   void Start(const std::string& settingsText)
   {
     std::ofstream(settings, std::ios::binary) << settingsText;
-    iplug::AppHostOptions options;
-    options.productName = "Product";
-    options.settingsPath = settings;
-    options.endingWait = std::chrono::milliseconds(200);
-    options.watchInterval = watchInterval;
-    options.showMessage = [this](const std::string& title, const std::string& text)
-    { messages.push_back(title + ": " + text); };
-    host = std::make_unique<iplug::IPlugAPPHost>(devices, options,
-                                                 [this](iplug::IPlugAPPHost&)
-                                                 { return std::make_unique<FakePlugin>(log, audioLog); });
+    host = MakeFakeHost(devices, log, audioLog, settings, messages, std::chrono::milliseconds(200),
+                        watchInterval);
     ASSERT_TRUE(host->Init());
     prefs = std::make_unique<iplug::AppPreferences>(*host, "Product");
     log.Clear();
