@@ -103,7 +103,7 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
   std::unique_ptr<DeviceLayer> ownDevices;
   if (devices == nullptr)
   {
-    ownDevices = MakeRtDeviceLayer();
+    ownDevices = MakeRtDeviceLayer(app.productName);
     devices = ownDevices.get();
   }
   if (list)

@@ -1,5 +1,5 @@
-// The audio and MIDI devices the standalone host uses, behind small interfaces: RtAudio and RtMidi in the
-// program, a scripted fake in tests.
+// The audio and MIDI devices the standalone host uses, behind small interfaces: RtAudio, RtMidi and JACK in
+// the program, a scripted fake in tests.
 #pragma once
 
 #include <cstddef>
@@ -103,7 +103,8 @@ public:
 // appends client and port numbers to its port names). None for an empty or unknown name. [any-thread]
 std::optional<size_t> FindPortByName(const std::vector<std::string>& names, const std::string& wanted);
 
-// The RtAudio and RtMidi implementation.
-std::unique_ptr<DeviceLayer> MakeRtDeviceLayer();
+// The program's devices: RtAudio for PulseAudio and ALSA, RtMidi for the ALSA sequencer, and one JACK
+// client named `jackClientName` for JACK audio and MIDI.
+std::unique_ptr<DeviceLayer> MakeRtDeviceLayer(const std::string& jackClientName);
 
 } // namespace iplug

@@ -1,17 +1,15 @@
-// The device layer on RtAudio and RtMidi.
+// The device layer: PulseAudio and ALSA audio on RtAudio, ALSA sequencer MIDI on RtMidi, and JACK audio and
+// MIDI on the program's own JACK client.
 #include "DeviceLayer.h"
+#include "JackClient.h"
+#include "JackDevices.h"
 #include "LibraryMessages.h"
 
 #include <RtAudio.h>
 #include <RtMidi.h>
-#include <jack/jack.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace iplug
@@ -26,8 +24,8 @@ struct DriverName
   RtAudio::Api api;
 };
 
+// JACK is driven by the program's own client; these go through RtAudio.
 constexpr DriverName kDrivers[] = {
-    {"jack", RtAudio::UNIX_JACK},
     {"pulse", RtAudio::LINUX_PULSE},
     {"alsa", RtAudio::LINUX_ALSA},
 };
@@ -70,74 +68,6 @@ public:
     tKeepErrorText = true;
   }
   ~ErrorTextScope() { tKeepErrorText = false; }
-};
-
-// Asks for a JACK server without starting one.
-bool JackServerAnswers()
-{
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open("probe", JackNoStartServer, &status);
-  if (client) jack_client_close(client);
-  return client != nullptr;
-}
-
-// Runs jobs one at a time on a thread of its own, which waits between them in a shallow frame.
-//
-// RtAudio's JACK back end registers its xrun callback with the address of a local variable of the function
-// that opens the stream, and writes through it at every xrun for as long as the stream lives: into the stack
-// of whichever thread opened it, deep below where that thread is by then. A stream opened here leaves those
-// writes in a region of this thread's stack that nothing uses while it waits.
-class ParkedThread
-{
-public:
-  ParkedThread() = default;
-  ParkedThread(const ParkedThread&) = delete;
-  ParkedThread& operator=(const ParkedThread&) = delete;
-  ~ParkedThread()
-  {
-    {
-      std::lock_guard<std::mutex> lock(mMutex);
-      mStop = true;
-    }
-    mWake.notify_all();
-    if (mThread.joinable()) mThread.join();
-  }
-
-  // Runs `job` there and returns once it has run. [any-thread, one caller at a time]
-  void Run(const std::function<void()>& job)
-  {
-    std::unique_lock<std::mutex> lock(mMutex);
-    if (!mThread.joinable()) mThread = std::thread([this] { Serve(); });
-    mJob = &job;
-    mDone = false;
-    mWake.notify_all();
-    mWake.wait(lock, [this] { return mDone; });
-  }
-
-private:
-  void Serve()
-  {
-    std::unique_lock<std::mutex> lock(mMutex);
-    for (;;)
-    {
-      mWake.wait(lock, [this] { return mStop || mJob != nullptr; });
-      if (mStop) return;
-      const std::function<void()>* job = mJob;
-      mJob = nullptr;
-      lock.unlock();
-      (*job)();
-      lock.lock();
-      mDone = true;
-      mWake.notify_all();
-    }
-  }
-
-  std::mutex mMutex;
-  std::condition_variable mWake;
-  const std::function<void()>* mJob = nullptr;
-  bool mDone = false;
-  bool mStop = false;
-  std::thread mThread;
 };
 
 class RtAudioDriver final : public AudioDriver
@@ -196,23 +126,20 @@ public:
     options.streamName = mClientName;
     unsigned frames = bufferFrames;
     bool opened = false;
-    mOpener.Run(
-        [&]
-        {
-          QuietLibraries quiet;
-          ErrorTextScope keepText;
-          try
-          {
-            mAudio.openStream(&out, nullptr, RTAUDIO_FLOAT64, sampleRate, &frames, &RtAudioDriver::Callback,
-                              this, &options, &OnRtAudioError);
-            opened = mAudio.isStreamOpen();
-            if (!opened) error = tLastError.empty() ? "the stream did not open" : tLastError;
-          }
-          catch (const std::exception& e)
-          {
-            error = e.what();
-          }
-        });
+    {
+      ErrorTextScope keepText;
+      try
+      {
+        mAudio.openStream(&out, nullptr, RTAUDIO_FLOAT64, sampleRate, &frames, &RtAudioDriver::Callback, this,
+                          &options, &OnRtAudioError);
+        opened = mAudio.isStreamOpen();
+        if (!opened) error = tLastError.empty() ? "the stream did not open" : tLastError;
+      }
+      catch (const std::exception& e)
+      {
+        error = e.what();
+      }
+    }
     if (!opened) return false;
     bufferFrames = frames;
     sampleRate = mAudio.getStreamSampleRate();
@@ -248,11 +175,8 @@ public:
   bool StreamLost() override
   {
     if (!mStarted.load(std::memory_order_acquire)) return false;
-    if (sStreamErrors.load(std::memory_order_acquire) != mErrorsAtStart.load(std::memory_order_acquire))
-      return true;
-    // RtAudio's JACK back end closes the stream itself, from a thread of its own, when the server shuts the
-    // client down; it calls no error callback for that.
-    return !mAudio.isStreamOpen();
+    return sStreamErrors.load(std::memory_order_acquire) != mErrorsAtStart.load(std::memory_order_acquire) ||
+           !mAudio.isStreamOpen();
   }
 
   void AbortStream() override
@@ -301,31 +225,24 @@ private:
   std::atomic<unsigned> mErrorsAtStart{0};
   AudioStreamCallback* mCallback = nullptr;
   std::vector<double*> mChannels; // sized when the stream opens, so the callback never allocates
-  ParkedThread mOpener;           // opens the stream; outlives it, since the destructor closes it first
 };
 
-// The ALSA sequencer where it exists, else JACK. RtMidi's ALSA back end throws (after printing a complaint)
-// where there is no sequencer device, so a missing device is not even tried; a throw still falls back.
-template <typename Port> std::unique_ptr<Port> MakeMidiPort(const std::string& clientName, std::string& error)
+// RtMidi's ALSA sequencer port where the sequencer exists, else null (with a reason when it failed). RtMidi's
+// ALSA back end throws (after printing a complaint) where there is no sequencer device, so a missing device
+// is not even tried.
+template <typename Port>
+std::unique_ptr<Port> MakeSequencerPort(const std::string& clientName, std::string& error)
 {
-  for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
+  if (::access("/dev/snd/seq", R_OK | W_OK) != 0) return nullptr;
+  try
   {
-    if (api == RtMidi::LINUX_ALSA && ::access("/dev/snd/seq", R_OK | W_OK) != 0) continue;
-    try
-    {
-      return std::make_unique<Port>(api, clientName);
-    }
-    catch (const std::exception& e)
-    {
-      error = e.what();
-    }
+    return std::make_unique<Port>(RtMidi::LINUX_ALSA, clientName);
+  }
+  catch (const std::exception& e)
+  {
+    error = e.what();
   }
   return nullptr;
-}
-
-template <typename Port> std::string ServerOf(Port& port)
-{
-  return port.getCurrentApi() == RtMidi::UNIX_JACK ? "jack" : "";
 }
 
 std::vector<std::string> PortNames(RtMidi& port)
@@ -411,8 +328,6 @@ public:
     }
   }
 
-  std::string Server() const override { return ServerOf(*mIn); }
-
 private:
   static void Callback(double, std::vector<unsigned char>* message, void* user)
   {
@@ -475,8 +390,6 @@ public:
     }
   }
 
-  std::string Server() const override { return ServerOf(*mOut); }
-
 private:
   std::unique_ptr<RtMidiOut> mOut;
 };
@@ -484,9 +397,11 @@ private:
 class RtDeviceLayer final : public DeviceLayer
 {
 public:
+  explicit RtDeviceLayer(std::string jackClientName) : mJackClientName(std::move(jackClientName)) {}
+
   std::vector<std::string> Drivers() override
   {
-    std::vector<std::string> names;
+    std::vector<std::string> names = {"jack"};
     for (const DriverName& d : kDrivers)
       if (IsCompiled(d.api)) names.push_back(d.name);
     return names;
@@ -496,6 +411,7 @@ public:
                                           std::string& error) override
   {
     QuietLibraries quiet;
+    if (name == "jack") return MakeJackAudioDriver(mJackClientName);
     for (const DriverName& d : kDrivers)
     {
       if (name != d.name) continue;
@@ -521,31 +437,37 @@ public:
   bool DriverAnswers(const std::string& name) override
   {
     QuietLibraries quiet;
-    if (name == "jack") return IsCompiled(RtAudio::UNIX_JACK) && JackServerAnswers();
+    if (name == "jack") return JackServerAnswers(mJackClientName);
     return DeviceLayer::DriverAnswers(name);
   }
 
+  // The ALSA sequencer where it exists, else JACK.
   std::unique_ptr<MidiInput> CreateMidiInput(const std::string& clientName, std::string& error) override
   {
     QuietLibraries quiet;
-    auto in = MakeMidiPort<RtMidiIn>(clientName, error);
-    return in ? std::make_unique<RtMidiInput>(std::move(in)) : nullptr;
+    if (auto in = MakeSequencerPort<RtMidiIn>(clientName, error))
+      return std::make_unique<RtMidiInput>(std::move(in));
+    return MakeJackMidiInput(mJackClientName, error);
   }
 
   std::unique_ptr<MidiOutput> CreateMidiOutput(const std::string& clientName, std::string& error) override
   {
     QuietLibraries quiet;
-    auto out = MakeMidiPort<RtMidiOut>(clientName, error);
-    return out ? std::make_unique<RtMidiOutput>(std::move(out)) : nullptr;
+    if (auto out = MakeSequencerPort<RtMidiOut>(clientName, error))
+      return std::make_unique<RtMidiOutput>(std::move(out));
+    return MakeJackMidiOutput(mJackClientName, clientName, error);
   }
+
+private:
+  std::string mJackClientName;
 };
 
 } // namespace
 
-std::unique_ptr<DeviceLayer> MakeRtDeviceLayer()
+std::unique_ptr<DeviceLayer> MakeRtDeviceLayer(const std::string& jackClientName)
 {
   FilterLibraryMessages();
-  return std::make_unique<RtDeviceLayer>();
+  return std::make_unique<RtDeviceLayer>(jackClientName);
 }
 
 } // namespace iplug

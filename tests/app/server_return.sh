@@ -72,6 +72,8 @@ expect_notes() {
   wait_for 5 port_exists "vqnotes:out" || fail "$1: the sequencer's port did not appear"
   port=$(midi_port)
   [ -n "$port" ] || fail "$1: the program has no MIDI input port"
+  # One JACK client for the stream and the MIDI ports: a second one can be left never to run (see JackClient.h).
+  [ "$port" = "VellacornQuillon:VellacornQuillon" ] || fail "$1: the MIDI input is not on the program's client: $port"
   jack_connect vqnotes:out "$port" || fail "$1: cannot connect the sequencer to $port"
   wait_exit "$rec_pid" 20 || fail "$1: jack_rec did not finish"
   [ "$exit_status" -eq 0 ] || fail "$1: jack_rec exited with $exit_status"

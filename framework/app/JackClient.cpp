@@ -1,0 +1,208 @@
+#include "JackClient.h"
+#include "LibraryMessages.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace iplug
+{
+
+// The client the program holds, if any. It is closed under the same lock, so that no new client is opened
+// while an old one is still being closed: by its last holder, or, after a loss, by a thread of its own.
+struct JackClient::Registry
+{
+  std::mutex mutex;
+  std::condition_variable closed;
+  JackClient* live = nullptr;
+  std::thread closer;
+
+  ~Registry()
+  {
+    if (closer.joinable()) closer.join();
+  }
+
+  void Close(JackClient* gone)
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    delete gone;
+    live = nullptr;
+    closed.notify_all();
+  }
+};
+
+JackClient::Registry& JackClient::TheRegistry()
+{
+  static Registry registry;
+  return registry;
+}
+
+std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::string& error)
+{
+  Registry& registry = TheRegistry();
+  std::unique_lock<std::mutex> lock(registry.mutex);
+  while (registry.live != nullptr)
+  {
+    std::shared_ptr<JackClient> live = registry.live->mSelf.lock();
+    if (registry.live->Lost())
+    {
+      error = "the JACK server went away, and its client is not closed yet";
+      return nullptr;
+    }
+    if (live) return live;
+    // Its last holder is closing it.
+    registry.closed.wait(lock);
+  }
+
+  QuietLibraries quiet;
+  jack_status_t status{};
+  jack_client_t* handle = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  if (handle == nullptr)
+  {
+    error = (status & JackServerFailed) ? "no JACK server answers" : "the JACK server refused a client";
+    return nullptr;
+  }
+  auto* client = new JackClient(handle);
+  jack_set_process_callback(handle, &JackClient::OnProcess, client);
+  jack_on_info_shutdown(handle, &JackClient::OnShutdown, client);
+  if (jack_activate(handle) != 0)
+  {
+    error = "the JACK server did not activate the client";
+    delete client;
+    return nullptr;
+  }
+  std::shared_ptr<JackClient> shared(client,
+                                     [](JackClient* gone)
+                                     {
+                                       Registry& registry = TheRegistry();
+                                       if (!gone->Lost()) return registry.Close(gone);
+                                       // Nothing else can be opened until it is closed, so the last
+                                       // closer has finished.
+                                       if (registry.closer.joinable()) registry.closer.join();
+                                       registry.closer = std::thread(
+                                           [gone, &registry]
+                                           {
+                                             gone->WaitOutTheLoss();
+                                             registry.Close(gone);
+                                           });
+                                     });
+  client->mSelf = shared;
+  registry.live = client;
+  return shared;
+}
+
+JackClient::JackClient(jack_client_t* client) : mClient(client) {}
+
+void JackClient::WaitOutTheLoss() const
+{
+  // libjack's threads of a client whose server went away end by themselves, a moment after they said so,
+  // and closing the client cancels those still running: one cancelled in the middle of a request to the
+  // server leaves that request's lock taken, and the close then waits for it for ever.
+  if (!Lost()) return;
+  const auto lostAt = std::chrono::steady_clock::time_point(
+      std::chrono::steady_clock::duration(mLostAt.load(std::memory_order_acquire)));
+  std::this_thread::sleep_until(lostAt + kLostClientGrace);
+}
+
+JackClient::~JackClient()
+{
+  QuietLibraries quiet;
+  // A client whose server went away is only closed: libjack frees it without asking the server.
+  jack_client_close(mClient);
+}
+
+bool JackClient::AddPart(JackProcessPart& part)
+{
+  for (std::atomic<JackProcessPart*>& slot : mParts)
+  {
+    JackProcessPart* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, &part)) return true;
+  }
+  return false;
+}
+
+void JackClient::RemovePart(JackProcessPart& part)
+{
+  bool found = false;
+  for (std::atomic<JackProcessPart*>& slot : mParts)
+  {
+    JackProcessPart* expected = &part;
+    found = slot.compare_exchange_strong(expected, nullptr) || found;
+  }
+  if (!found) return;
+  // The callback marks a cycle before it looks at the slots; once no cycle is marked, none can still hold
+  // the part. A server that went away runs no more cycles, but one may have been cut short by its end.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (mInProcess.load() && !(Lost() && std::chrono::steady_clock::now() > giveUp))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::vector<std::string> JackClient::OtherPorts(const char* type, unsigned long flags) const
+{
+  QuietLibraries quiet;
+  std::vector<std::string> names;
+  if (Lost()) return names;
+  const std::string own = std::string(jack_get_client_name(mClient)) + ":";
+  const char** ports = jack_get_ports(mClient, nullptr, type, flags);
+  if (ports == nullptr) return names;
+  for (const char** port = ports; *port != nullptr; ++port)
+    if (std::string(*port).rfind(own, 0) != 0) names.emplace_back(*port);
+  jack_free(ports);
+  return names;
+}
+
+jack_port_t* JackClient::RegisterPort(const std::string& shortName, const char* type, unsigned long flags,
+                                      std::string& error)
+{
+  QuietLibraries quiet;
+  if (Lost())
+  {
+    error = "the JACK server went away";
+    return nullptr;
+  }
+  jack_port_t* port = jack_port_register(mClient, shortName.c_str(), type, flags, 0);
+  if (port == nullptr) error = "JACK did not register the port \"" + shortName + "\"";
+  return port;
+}
+
+void JackClient::UnregisterPort(jack_port_t* port)
+{
+  QuietLibraries quiet;
+  if (port != nullptr && !Lost()) jack_port_unregister(mClient, port);
+}
+
+bool JackClient::Connect(const std::string& from, const std::string& to, std::string& error)
+{
+  QuietLibraries quiet;
+  const int result = Lost() ? -1 : jack_connect(mClient, from.c_str(), to.c_str());
+  if (result == 0 || result == EEXIST) return true;
+  error = "JACK did not connect \"" + from + "\" to \"" + to + "\"";
+  return false;
+}
+
+int JackClient::OnProcess(jack_nframes_t nFrames, void* arg)
+{
+  auto* self = static_cast<JackClient*>(arg);
+  self->mInProcess.store(true);
+  for (std::atomic<JackProcessPart*>& slot : self->mParts)
+    if (JackProcessPart* part = slot.load()) part->Process(nFrames);
+  self->mInProcess.store(false);
+  return 0;
+}
+
+void JackClient::OnShutdown(jack_status_t, const char*, void* arg)
+{
+  auto* self = static_cast<JackClient*>(arg);
+  self->mLostAt.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
+  self->mLost.store(true, std::memory_order_release);
+}
+
+bool JackServerAnswers(const std::string& clientName)
+{
+  std::string error;
+  return JackClient::Acquire(clientName, error) != nullptr;
+}
+
+} // namespace iplug

@@ -1,0 +1,88 @@
+// The program's one client of a JACK server, which the audio stream and the JACK MIDI ports share.
+//
+// libjack keeps one table of client semaphores for the whole process, and every client of the process
+// changes it when the server says another client came or went. A process with two clients can so have the
+// semaphore of a client it has just opened disconnected by its other client, late with the news that a
+// client elsewhere closed; the new client then never runs, and a synchronous server stops with it. One client
+// a process does not meet this, so the audio ports and the MIDI ports all live on this one.
+#pragma once
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace iplug
+{
+
+// Something the client's process callback runs at every cycle. [audio-thread] Must not allocate, lock or
+// block.
+class JackProcessPart
+{
+public:
+  virtual ~JackProcessPart() = default;
+  virtual void Process(jack_nframes_t nFrames) = 0;
+};
+
+class JackClient
+{
+public:
+  // The client the program holds, else a new one named `name`, active and without ports. Null with a reason
+  // when no server answers, or while a client whose server went away is not closed yet: libjack closes every
+  // client of the process when it opens one after such a loss. A lost client is closed on a thread of its
+  // own once kLostClientGrace has passed since the loss. [any-thread] Never the audio thread.
+  static std::shared_ptr<JackClient> Acquire(const std::string& name, std::string& error);
+
+  JackClient(const JackClient&) = delete;
+  JackClient& operator=(const JackClient&) = delete;
+
+  jack_client_t* Handle() const { return mClient; }
+  // True once the server has shut the client down; only closing it is left. [any-thread]
+  bool Lost() const { return mLost.load(std::memory_order_acquire); }
+
+  // How long a client whose server went away is kept before it is closed.
+  static constexpr std::chrono::milliseconds kLostClientGrace{1000};
+
+  // Runs `part` at every cycle from now on. False when every slot is taken. [ui-thread]
+  bool AddPart(JackProcessPart& part);
+  // Stops running `part`, and returns once the callback is done with it. [ui-thread]
+  void RemovePart(JackProcessPart& part);
+
+  // The full names of the ports of `type` with all of `flags`, in the server's order, the client's own left
+  // out. [ui-thread]
+  std::vector<std::string> OtherPorts(const char* type, unsigned long flags) const;
+  // Registers a port; null with a reason on failure. [ui-thread]
+  jack_port_t* RegisterPort(const std::string& shortName, const char* type, unsigned long flags,
+                            std::string& error);
+  // Unregisters a port made by RegisterPort, unless the server is gone. [ui-thread]
+  void UnregisterPort(jack_port_t* port);
+  // Connects two ports by their full names. [ui-thread]
+  bool Connect(const std::string& from, const std::string& to, std::string& error);
+
+private:
+  explicit JackClient(jack_client_t* client);
+  ~JackClient();
+  void WaitOutTheLoss() const;
+  struct Registry;
+  static Registry& TheRegistry();
+
+  static int OnProcess(jack_nframes_t nFrames, void* arg);
+  static void OnShutdown(jack_status_t code, const char* reason, void* arg);
+
+  static constexpr int kMaxParts = 4;
+  jack_client_t* mClient;
+  std::weak_ptr<JackClient> mSelf;
+  std::atomic<JackProcessPart*> mParts[kMaxParts] = {};
+  std::atomic<bool> mInProcess{false};
+  std::atomic<bool> mLost{false};
+  std::atomic<std::chrono::steady_clock::rep> mLostAt{0};
+};
+
+// Whether a JACK server answers now, without starting one. Asks through the client the program holds when
+// there is one. [any-thread] Never the audio thread.
+bool JackServerAnswers(const std::string& clientName);
+
+} // namespace iplug

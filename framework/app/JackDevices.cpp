@@ -1,0 +1,357 @@
+#include "JackDevices.h"
+#include "JackClient.h"
+
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace iplug
+{
+
+namespace
+{
+
+// The longest buffer handed to the host at once; a longer JACK period is rendered in pieces.
+constexpr jack_nframes_t kPieceFrames = 1024;
+
+class JackAudioDriver final : public AudioDriver, private JackProcessPart
+{
+public:
+  explicit JackAudioDriver(std::string clientName) : mClientName(std::move(clientName)) {}
+  ~JackAudioDriver() override { CloseStream(); }
+
+  std::string Name() const override { return "jack"; }
+
+  std::vector<AudioDeviceInfo> OutputDevices() override
+  {
+    mListed.clear();
+    std::string error;
+    if (!HaveClient(error) || mClient->Lost()) return {};
+    const unsigned rate = jack_get_sample_rate(mClient->Handle());
+    std::vector<AudioDeviceInfo> devices;
+    for (const std::string& port : mClient->OtherPorts(JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput))
+    {
+      const std::string owner = port.substr(0, port.find(':'));
+      auto device = std::find_if(devices.begin(), devices.end(),
+                                 [&](const AudioDeviceInfo& d) { return d.name == owner; });
+      if (device == devices.end())
+      {
+        AudioDeviceInfo d;
+        d.id = static_cast<unsigned>(devices.size());
+        d.name = owner;
+        d.isDefaultOutput = devices.empty();
+        d.sampleRates = {rate};
+        d.preferredSampleRate = rate;
+        devices.push_back(std::move(d));
+        device = devices.end() - 1;
+      }
+      ++device->outputChannels;
+    }
+    for (const AudioDeviceInfo& d : devices)
+      mListed.push_back(d.name);
+    return devices;
+  }
+
+  bool OpenStream(unsigned deviceId, int nChannels, unsigned& sampleRate, unsigned& bufferFrames,
+                  AudioStreamCallback& callback, std::string& error) override
+  {
+    CloseStream();
+    if (!HaveClient(error)) return false;
+    if (mClient->Lost())
+    {
+      error = "the JACK server went away";
+      return false;
+    }
+    if (deviceId >= mListed.size())
+    {
+      error = "no JACK device " + std::to_string(deviceId);
+      return false;
+    }
+    const std::string prefix = mListed[deviceId] + ":";
+    mDevicePorts.clear();
+    for (const std::string& port : mClient->OtherPorts(JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput))
+      if (port.rfind(prefix, 0) == 0) mDevicePorts.push_back(port);
+    if (mDevicePorts.empty())
+    {
+      error = "the JACK device \"" + mListed[deviceId] + "\" has no inputs now";
+      return false;
+    }
+    for (int ch = 0; ch < nChannels; ++ch)
+    {
+      jack_port_t* port = mClient->RegisterPort("outport " + std::to_string(ch), JACK_DEFAULT_AUDIO_TYPE,
+                                                JackPortIsOutput, error);
+      if (port == nullptr)
+      {
+        CloseStream();
+        return false;
+      }
+      mPorts.push_back(port);
+    }
+    mCallback = &callback;
+    mPieces.assign(mPorts.size(), std::vector<double>(kPieceFrames));
+    mPiecePointers.assign(mPorts.size(), nullptr);
+    mOutputs.assign(mPorts.size(), nullptr);
+    if (!mClient->AddPart(*this))
+    {
+      error = "the JACK client runs too many ports";
+      CloseStream();
+      return false;
+    }
+    mPartAdded = true;
+    sampleRate = jack_get_sample_rate(mClient->Handle());
+    bufferFrames = jack_get_buffer_size(mClient->Handle());
+    return true;
+  }
+
+  bool StartStream(std::string& error) override
+  {
+    if (!mPartAdded)
+    {
+      error = "no stream is open";
+      return false;
+    }
+    mPlaying.store(true, std::memory_order_release);
+    for (size_t ch = 0; ch < mPorts.size() && ch < mDevicePorts.size(); ++ch)
+    {
+      if (!mClient->Connect(jack_port_name(mPorts[ch]), mDevicePorts[ch], error))
+      {
+        mPlaying.store(false, std::memory_order_release);
+        return false;
+      }
+    }
+    mStarted.store(true, std::memory_order_release);
+    return true;
+  }
+
+  bool IsStreamRunning() override { return mStarted.load(std::memory_order_acquire) && !mClient->Lost(); }
+
+  bool StreamLost() override { return mStarted.load(std::memory_order_acquire) && mClient->Lost(); }
+
+  void AbortStream() override
+  {
+    mStarted.store(false, std::memory_order_release);
+    mPlaying.store(false, std::memory_order_release);
+  }
+
+  void CloseStream() override
+  {
+    AbortStream();
+    if (mPartAdded) mClient->RemovePart(*this);
+    mPartAdded = false;
+    for (jack_port_t* port : mPorts)
+      mClient->UnregisterPort(port);
+    mPorts.clear();
+  }
+
+private:
+  bool HaveClient(std::string& error)
+  {
+    if (!mClient) mClient = JackClient::Acquire(mClientName, error);
+    return mClient != nullptr;
+  }
+
+  // [audio-thread] JACK's buffers are floats; the host renders doubles, a piece at a time.
+  void Process(jack_nframes_t nFrames) override
+  {
+    const size_t nChannels = mPorts.size();
+    for (size_t ch = 0; ch < nChannels; ++ch)
+      mOutputs[ch] = static_cast<float*>(jack_port_get_buffer(mPorts[ch], nFrames));
+    if (!mPlaying.load(std::memory_order_acquire))
+    {
+      for (float* out : mOutputs)
+        std::fill(out, out + nFrames, 0.0f);
+      return;
+    }
+    for (jack_nframes_t done = 0; done < nFrames;)
+    {
+      const jack_nframes_t frames = std::min(kPieceFrames, nFrames - done);
+      for (size_t ch = 0; ch < nChannels; ++ch)
+        mPiecePointers[ch] = mPieces[ch].data();
+      mCallback->ProcessDeviceBuffer(mPiecePointers.data(), static_cast<int>(nChannels),
+                                     static_cast<int>(frames));
+      for (size_t ch = 0; ch < nChannels; ++ch)
+        for (jack_nframes_t i = 0; i < frames; ++i)
+          mOutputs[ch][done + i] = static_cast<float>(mPieces[ch][i]);
+      done += frames;
+    }
+  }
+
+  std::string mClientName;
+  std::shared_ptr<JackClient> mClient;
+  std::vector<std::string> mListed;      // device names by id, as last listed
+  std::vector<std::string> mDevicePorts; // the open stream's device's inputs
+  // Set while no stream runs; the process callback only reads them.
+  std::vector<jack_port_t*> mPorts;
+  AudioStreamCallback* mCallback = nullptr;
+  std::vector<std::vector<double>> mPieces;
+  std::vector<double*> mPiecePointers;
+  std::vector<float*> mOutputs;
+  bool mPartAdded = false;
+  std::atomic<bool> mPlaying{false};
+  std::atomic<bool> mStarted{false};
+};
+
+// Timing clock, MIDI time code and active sensing are left out; everything else, system-exclusive messages
+// among them, passes.
+bool PassesInput(const jack_midi_event_t& event)
+{
+  if (event.size == 0) return false;
+  const unsigned char status = event.buffer[0];
+  return status != 0xF8 && status != 0xF1 && status != 0xFE;
+}
+
+class JackMidiInput final : public MidiInput, private JackProcessPart
+{
+public:
+  explicit JackMidiInput(std::shared_ptr<JackClient> client) : mClient(std::move(client)) {}
+  ~JackMidiInput() override { Close(); }
+
+  std::vector<std::string> Sources() override
+  {
+    return mClient->OtherPorts(JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+  }
+
+  bool Open(const std::string& source, const std::string& portName, std::string& error) override
+  {
+    Close();
+    mPort = mClient->RegisterPort(portName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, error);
+    if (mPort == nullptr) return false;
+    const std::vector<std::string> sources = Sources();
+    if (auto index = FindPortByName(sources, source))
+    {
+      if (!mClient->Connect(sources[*index], jack_port_name(mPort), error))
+      {
+        Close();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void SetHandler(MidiInputHandler handler, void* userData) override
+  {
+    if (mPort == nullptr) return;
+    CancelHandler();
+    mHandler = handler;
+    mUserData = userData;
+    mPartAdded = mClient->AddPart(*this);
+  }
+
+  void CancelHandler() override
+  {
+    if (mPartAdded) mClient->RemovePart(*this);
+    mPartAdded = false;
+  }
+
+  void Close() override
+  {
+    CancelHandler();
+    mClient->UnregisterPort(mPort);
+    mPort = nullptr;
+  }
+
+  std::string Server() const override { return "jack"; }
+
+private:
+  // [audio-thread]
+  void Process(jack_nframes_t nFrames) override
+  {
+    void* buffer = jack_port_get_buffer(mPort, nFrames);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; ++i)
+    {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) == 0 && PassesInput(event))
+        mHandler(mUserData, event.buffer, event.size);
+    }
+  }
+
+  std::shared_ptr<JackClient> mClient;
+  // Set while the process callback does not run this part.
+  jack_port_t* mPort = nullptr;
+  MidiInputHandler mHandler = nullptr;
+  void* mUserData = nullptr;
+  bool mPartAdded = false;
+};
+
+class JackMidiOutput final : public MidiOutput, private JackProcessPart
+{
+public:
+  JackMidiOutput(std::shared_ptr<JackClient> client, std::string portName)
+      : mClient(std::move(client)), mPortName(std::move(portName))
+  {
+  }
+  ~JackMidiOutput() override { Close(); }
+
+  std::vector<std::string> Destinations() override
+  {
+    return mClient->OtherPorts(JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+  }
+
+  bool Open(const std::string& destination, const std::string&, std::string& error) override
+  {
+    Close();
+    const std::vector<std::string> destinations = Destinations();
+    auto index = FindPortByName(destinations, destination);
+    if (!index)
+    {
+      error = "no MIDI destination named \"" + destination + "\"";
+      return false;
+    }
+    mPort = mClient->RegisterPort(mPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, error);
+    if (mPort == nullptr) return false;
+    mPartAdded = mClient->AddPart(*this);
+    if (!mPartAdded || !mClient->Connect(jack_port_name(mPort), destinations[*index], error))
+    {
+      if (!mPartAdded) error = "the JACK client runs too many ports";
+      Close();
+      return false;
+    }
+    return true;
+  }
+
+  void Close() override
+  {
+    if (mPartAdded) mClient->RemovePart(*this);
+    mPartAdded = false;
+    mClient->UnregisterPort(mPort);
+    mPort = nullptr;
+  }
+
+  std::string Server() const override { return "jack"; }
+
+private:
+  // [audio-thread] The program sends nothing; an output port's buffer is emptied at every cycle all the same.
+  void Process(jack_nframes_t nFrames) override
+  {
+    jack_midi_clear_buffer(jack_port_get_buffer(mPort, nFrames));
+  }
+
+  std::shared_ptr<JackClient> mClient;
+  std::string mPortName;
+  jack_port_t* mPort = nullptr;
+  bool mPartAdded = false;
+};
+
+} // namespace
+
+std::unique_ptr<AudioDriver> MakeJackAudioDriver(const std::string& clientName)
+{
+  return std::make_unique<JackAudioDriver>(clientName);
+}
+
+std::unique_ptr<MidiInput> MakeJackMidiInput(const std::string& clientName, std::string& error)
+{
+  auto client = JackClient::Acquire(clientName, error);
+  return client ? std::make_unique<JackMidiInput>(std::move(client)) : nullptr;
+}
+
+std::unique_ptr<MidiOutput> MakeJackMidiOutput(const std::string& clientName, const std::string& portName,
+                                               std::string& error)
+{
+  auto client = JackClient::Acquire(clientName, error);
+  return client ? std::make_unique<JackMidiOutput>(std::move(client), portName) : nullptr;
+}
+
+} // namespace iplug
