@@ -135,6 +135,22 @@ protected:
     mServer = -1;
   }
 
+  // A driver with a stream open on "system", not started yet; null, with a failure, when it cannot open one.
+  static std::unique_ptr<AudioDriver> OpenOnSystem(RecordingCallback& callback, unsigned& frames)
+  {
+    auto driver = MakeJackAudioDriver(kName);
+    if (driver->OutputDevices().size() != 1)
+    {
+      ADD_FAILURE() << "the dummy server does not offer one device";
+      return nullptr;
+    }
+    std::string error;
+    unsigned rate = 48000;
+    if (driver->OpenStream(0, 2, rate, frames, callback, error)) return driver;
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+
   static std::vector<std::string> OwnPorts(JackClient& client, unsigned long flags = 0)
   {
     std::vector<std::string> names;
@@ -214,13 +230,11 @@ TEST_F(JackLayerFixture, LongPeriodsReachTheHostInPiecesItCanTake)
   {
     SCOPED_TRACE("period " + std::to_string(c.period));
     START_SERVER_OR_SKIP(c.period);
-    std::string error;
-    auto driver = MakeJackAudioDriver(kName);
-    ASSERT_EQ(driver->OutputDevices().size(), 1u);
     RecordingCallback callback;
-    unsigned rate = 48000;
     unsigned frames = 0;
-    ASSERT_TRUE(driver->OpenStream(0, 2, rate, frames, callback, error)) << error;
+    auto driver = OpenOnSystem(callback, frames);
+    ASSERT_TRUE(driver);
+    std::string error;
     EXPECT_EQ(frames, static_cast<unsigned>(c.period));
     EXPECT_EQ(callback.buffers.load(), 0) << "nothing is rendered before the start";
     ASSERT_TRUE(driver->StartStream(error)) << error;
@@ -290,13 +304,11 @@ TEST_F(JackLayerFixture, MidiInputPassesMessagesButClockTimeCodeAndSensing)
 TEST_F(JackLayerFixture, AClientWhoseServerWentAwayIsLetGoBeforeAnotherIsMade)
 {
   START_SERVER_OR_SKIP();
-  std::string error;
-  auto driver = MakeJackAudioDriver(kName);
-  ASSERT_EQ(driver->OutputDevices().size(), 1u);
   RecordingCallback callback;
-  unsigned rate = 48000;
   unsigned frames = 256;
-  ASSERT_TRUE(driver->OpenStream(0, 2, rate, frames, callback, error)) << error;
+  auto driver = OpenOnSystem(callback, frames);
+  ASSERT_TRUE(driver);
+  std::string error;
   ASSERT_TRUE(driver->StartStream(error)) << error;
   auto in = MakeJackMidiInput(kName, error);
   ASSERT_TRUE(in) << error;
@@ -316,9 +328,8 @@ TEST_F(JackLayerFixture, AClientWhoseServerWentAwayIsLetGoBeforeAnotherIsMade)
   in.reset();
   // Closed on a thread of its own, once libjack's threads have had time to end.
   EXPECT_TRUE(WaitUntil([] { return JackServerAnswers(kName); }, std::chrono::seconds(5)));
-  driver = MakeJackAudioDriver(kName);
-  ASSERT_EQ(driver->OutputDevices().size(), 1u);
-  ASSERT_TRUE(driver->OpenStream(0, 2, rate, frames, callback, error)) << error;
+  driver = OpenOnSystem(callback, frames);
+  ASSERT_TRUE(driver);
   ASSERT_TRUE(driver->StartStream(error)) << error;
   const int before = callback.buffers.load();
   EXPECT_TRUE(WaitUntil([&] { return callback.buffers.load() > before + 4; }, std::chrono::seconds(5)));
