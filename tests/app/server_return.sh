@@ -7,9 +7,8 @@
 #    connected again to the source, which comes up only after the server;
 # 3. the server is ended and, 1.5 s later, the program is paused (as one that gets no CPU while the server
 #    restarts); server and source start again while it is paused, and once it runs again it plays.
-# Every process started here is ended by its PID. REPEAT=N runs round 2 N times (default 1); PAUSED=N runs
-# round 3 N times after them (default 0: a paused return can still leave the new server stalled on the
-# program's client).
+# Every process started here is ended by its PID. REPEAT=N runs round 2 N times, PAUSED=N round 3 N times
+# after them (1 each by default).
 # Usage: server_return.sh PROGRAM WAV_CHECKER WORK_FOLDER
 set -uo pipefail
 
@@ -23,7 +22,7 @@ notes=(96000 120000 144000)
 loop=960000
 record_seconds=5
 repeat="${REPEAT:-1}"
-paused="${PAUSED:-0}"
+paused="${PAUSED:-1}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
 
