@@ -18,10 +18,20 @@ struct JackClient::Registry
   std::condition_variable closed;
   JackClient* live = nullptr;
   std::thread closer;
+  std::atomic<bool> closerDone{true};
 
+  // At exit, a lost client still being closed is given a moment; a close that libjack never lets finish
+  // must not keep the program from ending.
   ~Registry()
   {
-    if (closer.joinable()) closer.join();
+    if (!closer.joinable()) return;
+    const auto giveUp = std::chrono::steady_clock::now() + kLostClientGrace + std::chrono::seconds(1);
+    while (!closerDone.load() && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (closerDone.load())
+      closer.join();
+    else
+      closer.detach();
   }
 
   void Close(JackClient* gone)
@@ -81,11 +91,13 @@ std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::st
                                        // Nothing else can be opened until it is closed, so the last
                                        // closer has finished.
                                        if (registry.closer.joinable()) registry.closer.join();
+                                       registry.closerDone = false;
                                        registry.closer = std::thread(
                                            [gone, &registry]
                                            {
                                              gone->WaitOutTheLoss();
                                              registry.Close(gone);
+                                             registry.closerDone = true;
                                            });
                                      });
   client->mSelf = shared;
