@@ -41,6 +41,22 @@ struct JackClient::Registry
     live = nullptr;
     closed.notify_all();
   }
+
+  // Its last holder lets the client go.
+  void Release(JackClient* gone)
+  {
+    if (!gone->Lost()) return Close(gone);
+    // Nothing else is opened until this one is closed, so the closer before it has finished.
+    if (closer.joinable()) closer.join();
+    closerDone = false;
+    closer = std::thread(
+        [this, gone]
+        {
+          gone->WaitOutTheLoss();
+          Close(gone);
+          closerDone = true;
+        });
+  }
 };
 
 JackClient::Registry& JackClient::TheRegistry()
@@ -55,13 +71,12 @@ std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::st
   std::unique_lock<std::mutex> lock(registry.mutex);
   while (registry.live != nullptr)
   {
-    std::shared_ptr<JackClient> live = registry.live->mSelf.lock();
     if (registry.live->Lost())
     {
       error = "the JACK server went away, and its client is not closed yet";
       return nullptr;
     }
-    if (live) return live;
+    if (std::shared_ptr<JackClient> live = registry.live->mSelf.lock()) return live;
     // Its last holder is closing it.
     registry.closed.wait(lock);
   }
@@ -83,23 +98,7 @@ std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::st
     delete client;
     return nullptr;
   }
-  std::shared_ptr<JackClient> shared(client,
-                                     [](JackClient* gone)
-                                     {
-                                       Registry& registry = TheRegistry();
-                                       if (!gone->Lost()) return registry.Close(gone);
-                                       // Nothing else can be opened until it is closed, so the last
-                                       // closer has finished.
-                                       if (registry.closer.joinable()) registry.closer.join();
-                                       registry.closerDone = false;
-                                       registry.closer = std::thread(
-                                           [gone, &registry]
-                                           {
-                                             gone->WaitOutTheLoss();
-                                             registry.Close(gone);
-                                             registry.closerDone = true;
-                                           });
-                                     });
+  std::shared_ptr<JackClient> shared(client, [](JackClient* gone) { TheRegistry().Release(gone); });
   client->mSelf = shared;
   registry.live = client;
   return shared;
