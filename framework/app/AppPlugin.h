@@ -35,8 +35,9 @@ public:
   // One system-exclusive message from the MIDI input, at the start of the next slice. [audio-thread] No
   // allocation, lock or I/O.
   virtual void ProcessSysEx(const SysExData& data) = 0;
-  // Fills NumOutputChannels() arrays of `nFrames` doubles. [audio-thread] No allocation, lock or I/O.
-  virtual void ProcessSlice(double** outputs, int nFrames) = 0;
+  // Fills NumOutputChannels() arrays of `nFrames` doubles, playing `midi` (`nMidi` messages, in order) at
+  // their offsets in the slice. [audio-thread] No allocation, lock or I/O.
+  virtual void ProcessSlice(double** outputs, int nFrames, const MidiMessage* midi, int nMidi) = 0;
 };
 
 } // namespace iplug

@@ -47,12 +47,33 @@ public:
   // True once a started stream has ended without being asked to: its audio server went away or its device
   // failed. [any-thread] Never blocks.
   virtual bool StreamLost() { return false; }
+  // The period the server runs the open stream at now, which a server (JACK, PipeWire) may change while it
+  // plays; 0 when it keeps the size the stream opened with. [any-thread] Never blocks.
+  virtual unsigned CurrentBufferFrames() const { return 0; }
+  // True where the server, not the stream, sets the rate and period (JACK): asking for others changes
+  // nothing.
+  virtual bool ServerSetsFormat() const { return false; }
+  // Whether the device the stream plays to is there: a JACK client's inputs can go while the stream plays
+  // on. [ui-thread]
+  virtual bool DevicePresent() { return true; }
+  // Connects the open stream to its device again, once DevicePresent says it has come back. [ui-thread]
+  virtual bool ReconnectDevice(std::string& error)
+  {
+    error = "the driver cannot reconnect its device";
+    return false;
+  }
+  // What went wrong without stopping the stream (an automatic connection a server refused), once; empty when
+  // nothing did. [ui-thread]
+  virtual std::string TakeWarning() { return {}; }
   virtual void AbortStream() = 0;
   virtual void CloseStream() = 0;
 };
 
-// Called on the MIDI input thread for every complete incoming message; must not block.
-using MidiInputHandler = void (*)(void* userData, const unsigned char* bytes, size_t size);
+// Called for every complete incoming message; must not block. Inputs on threads of their own (RtMidi) pass
+// kUntimedMidi as `frame`; an input that runs inside the audio server's cycle (JACK MIDI) passes the
+// message's frame in the period that cycle renders, on the thread that renders it.
+using MidiInputHandler = void (*)(void* userData, const unsigned char* bytes, size_t size, int frame);
+inline constexpr int kUntimedMidi = -1;
 
 // The program's own MIDI input port, optionally connected to a named source. [ui-thread]
 class MidiInput
@@ -67,6 +88,16 @@ public:
   virtual void Close() = 0;
   // The audio driver whose server carries this port ("jack" for JACK MIDI), empty when it depends on none.
   virtual std::string Server() const { return {}; }
+  // True once the port's server went away; only closing it is left. [any-thread] Never blocks.
+  virtual bool Lost() const { return false; }
+  // Connects the open port to `source`, which appeared after it opened, keeping the connections it has;
+  // false when the input can only do so by opening again. [ui-thread]
+  virtual bool ConnectSource(const std::string& source, std::string& error)
+  {
+    (void)source;
+    error = "the port connects its source only when it opens";
+    return false;
+  }
 };
 
 // A MIDI output port connected to a named destination. [ui-thread]
@@ -77,8 +108,9 @@ public:
   virtual std::vector<std::string> Destinations() = 0;
   virtual bool Open(const std::string& destination, const std::string& portName, std::string& error) = 0;
   virtual void Close() = 0;
-  // As MidiInput::Server.
+  // As MidiInput::Server and MidiInput::Lost.
   virtual std::string Server() const { return {}; }
+  virtual bool Lost() const { return false; }
 };
 
 // The factory of drivers and ports. [ui-thread]

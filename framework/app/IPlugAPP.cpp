@@ -56,9 +56,12 @@ void IPlugAPP::ProcessSysEx(const SysExData& data)
   mPlug->EnqueueSysExFromDevice(data);
 }
 
-void IPlugAPP::ProcessSlice(double** outputs, int nFrames)
+void IPlugAPP::ProcessSlice(double** outputs, int nFrames, const MidiMessage* midi, int nMidi)
 {
-  mPlug->ProcessBlock(outputs, mPlug->NOutChannels(), nFrames);
+  BlockEvents events;
+  events.midi = midi;
+  events.nMidi = nMidi;
+  mPlug->ProcessBlock(outputs, mPlug->NOutChannels(), nFrames, events);
 }
 
 } // namespace iplug

@@ -34,7 +34,7 @@ public:
   int NumOutputChannels() const override;
   void ProcessMidi(const AppMidiMessage& msg) override;
   void ProcessSysEx(const SysExData& data) override;
-  void ProcessSlice(double** outputs, int nFrames) override;
+  void ProcessSlice(double** outputs, int nFrames, const MidiMessage* midi, int nMidi) override;
 
 private:
   std::unique_ptr<IPlugProcessor> mPlug;

@@ -5,10 +5,6 @@
 #include <iostream>
 #include <thread>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace iplug
 {
 
@@ -20,25 +16,6 @@ constexpr const char* kSoundcardText = "Please check your soundcard settings in 
 
 // Drivers tried, in order, when the settings name none.
 constexpr const char* kAutoDrivers[] = {"jack", "pulse", "alsa"};
-
-// Flush-to-zero and denormals-are-zero for the duration of one device buffer, restoring the caller's state.
-class DenormalGuard
-{
-public:
-#if defined(__SSE__)
-  DenormalGuard() : mSaved(_mm_getcsr())
-  {
-    _mm_setcsr(mSaved | 0x8040u);
-  }
-  ~DenormalGuard()
-  {
-    _mm_setcsr(mSaved);
-  }
-
-private:
-  unsigned mSaved;
-#endif
-};
 
 const AudioDeviceInfo* FindDefault(const std::vector<AudioDeviceInfo>& devices)
 {
@@ -153,6 +130,18 @@ std::string IPlugAPPHost::AudioError() const
   return mAudioError;
 }
 
+std::string IPlugAPPHost::AudioWarning() const
+{
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  return mAudioWarning;
+}
+
+std::string IPlugAPPHost::MidiInputError() const
+{
+  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  return mMidiInError;
+}
+
 std::string IPlugAPPHost::SaveError() const
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
@@ -167,8 +156,8 @@ std::vector<std::string> IPlugAPPHost::AudioDrivers()
 std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& driver)
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
-  // Every listing below may make a client of a server: a stream whose server went away is let go first.
-  NoticeLostStream();
+  // Every listing below may make a client of a server: whatever lost its server is let go first.
+  NoticeLostDevices();
   if (mAudio && driver == mDriverName) return mAudio->OutputDevices();
   std::string error;
   auto other = mDevices.OpenDriver(driver, mOptions.productName, error);
@@ -178,7 +167,7 @@ std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& dr
 std::vector<std::string> IPlugAPPHost::MidiSources()
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
-  NoticeLostStream();
+  NoticeLostDevices();
   if (mMidiIn) return mMidiIn->Sources();
   std::string error;
   auto in = mDevices.CreateMidiInput(mOptions.productName + " list", error);
@@ -188,7 +177,7 @@ std::vector<std::string> IPlugAPPHost::MidiSources()
 std::vector<std::string> IPlugAPPHost::MidiDestinations()
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
-  NoticeLostStream();
+  NoticeLostDevices();
   if (mMidiOut) return mMidiOut->Destinations();
   // Kept for the next listing while the window is open: making a port is slow on JACK, and the window lists
   // after every choice.
@@ -201,60 +190,6 @@ void IPlugAPPHost::EndListing()
 {
   std::lock_guard<std::mutex> lock(mDeviceMutex);
   mMidiOutLister.reset();
-}
-
-bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error)
-{
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  if (!mPlugin || mShutDown)
-  {
-    error = "the program is shutting down";
-    return false;
-  }
-  NoticeLostStream();
-  const bool wasLost = mWaiting == Waiting::kForReturn;
-  const std::string lostDriver = mDriverName;
-  StopAudio();
-  // Work queued for the audio side runs here, in order, before anything of the old stream is let go.
-  mPlugin->SetProcessingActive(false);
-  // A lost server has taken the driver and maybe MIDI ports with it, and a port may never have been made:
-  // the restart makes them again, and a choice of the same source connects it again.
-  const bool driverChanged = !mAudio || settings.driver != mSettings.driver;
-  const bool midiChanged = settings.midiIn != mSettings.midiIn || settings.midiOut != mSettings.midiOut ||
-                           !mMidiIn || mMidiSourceMissing || (!mMidiOut && !settings.midiOut.empty());
-  mSettings = settings;
-  mWaiting = Waiting::kNothing;
-  if (midiChanged)
-  {
-    CloseMidi();
-    OpenMidi();
-  }
-  if (driverChanged)
-  {
-    mAudio.reset();
-    mDriverName.clear();
-    ChooseDriver();
-  }
-  mPlugin->SetProcessingActive(true);
-  const bool running = OpenAudio() == AudioResult::kRunning;
-  // Without a stream the watcher goes on waiting: for the same server when it was lost and is still away
-  // (it reconnects with these settings and the ports that could not be made without it), else for the
-  // chosen driver to answer.
-  if (!running) StartWaiting(wasLost && mDriverName == lostDriver ? Waiting::kForReturn : Waiting::kForStart);
-  CountDeviceChange();
-  std::string saveError;
-  const bool saved = SaveSettings(saveError);
-  if (!running)
-    error = mAudioError;
-  else if (!saved)
-    error = saveError;
-  if (!saved) AppMessages() << mOptions.productName << ": " << saveError << std::endl;
-  if (running)
-    AppMessages() << mOptions.productName << ": now playing through " << mDriverName << " \"" << mDeviceName
-                  << "\" at " << SampleRate() << " Hz, " << BufferFrames() << " frames" << std::endl;
-  else
-    AppMessages() << mOptions.productName << ": now running without audio: " << mAudioError << std::endl;
-  return running && saved;
 }
 
 void IPlugAPPHost::LoadSettings()
@@ -344,9 +279,12 @@ void IPlugAPPHost::OpenMidiInput(bool retrying)
   if (!mMidiIn)
   {
     if (!retrying) AppMessages() << mOptions.productName << ": no MIDI input: " << error << std::endl;
+    if (mMidiInError != error) CountDeviceChange();
+    mMidiInError = error;
     mMidiInFailed = true;
     return;
   }
+  mMidiInError.clear();
   CountDeviceChange();
   if (mMidiInFailed) AppMessages() << mOptions.productName << ": the MIDI input port is open" << std::endl;
   mMidiInFailed = false;
@@ -430,6 +368,8 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
       mAudioError = "the driver \"" + mDriverName + "\" has no output device";
       return AudioResult::kNoDevice;
     }
+    // The chosen device is followed: the stream moves to it once it appears.
+    if (!mSettings.device.empty() && mWantedDevice.empty()) mWantedDevice = mSettings.device;
     if (!mSettings.device.empty() && !reconnecting)
     {
       AppMessages() << mOptions.productName << ": [audio] device=" << mSettings.device
@@ -440,6 +380,7 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
     }
   }
   mDeviceName = device->name;
+  if (mDeviceName == mWantedDevice) mWantedDevice.clear();
 
   const int channels = std::max(1, std::min(mPluginChannels, static_cast<int>(device->outputChannels)));
   unsigned rate = ChooseSampleRate(*device, mSettings.sampleRate);
@@ -464,8 +405,26 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
   }
   mStreamRunning.store(true, std::memory_order_release);
   mAudioError.clear();
+  // A connection the server refused leaves the ports for others to connect.
+  mAudioWarning = mAudio->TakeWarning();
+  if (!mAudioWarning.empty()) AppMessages() << mOptions.productName << ": " << mAudioWarning << std::endl;
   CountDeviceChange();
   return AudioResult::kRunning;
+}
+
+bool IPlugAPPHost::SameStream(const AppSettings& settings)
+{
+  if (!mAudio || !mStreamRunning.load(std::memory_order_acquire) || settings.driver != mSettings.driver)
+    return false;
+  const AudioDeviceInfo* device = nullptr;
+  for (const AudioDeviceInfo& d : mListedDevices)
+    if (d.name == settings.device) device = &d;
+  if (device == nullptr && settings.device.empty()) device = FindDefault(mListedDevices);
+  if (device == nullptr || device->name != mDeviceName) return false;
+  // JACK plays at the server's rate and period whatever the settings ask.
+  if (mAudio->ServerSetsFormat()) return true;
+  return ChooseSampleRate(*device, settings.sampleRate) == static_cast<unsigned>(SampleRate()) &&
+         settings.bufferSize == mSettings.bufferSize;
 }
 
 void IPlugAPPHost::StopAudio()
@@ -481,6 +440,8 @@ void IPlugAPPHost::StopAudio()
   }
   mStreamRunning.store(false, std::memory_order_release);
   mStreamOpen = false;
+  mDeviceGone = false;
+  mAudioWarning.clear();
   // The callback has stopped: a new stream starts with the flags down.
   mEnding.store(false, std::memory_order_release);
   mLastBufferDelivered.store(false, std::memory_order_release);
@@ -508,70 +469,6 @@ void IPlugAPPHost::WaitForLastBuffer()
   const auto deadline = std::chrono::steady_clock::now() + mOptions.endingWait;
   while (!mLastBufferDelivered.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
-void IPlugAPPHost::QueueMidi(const unsigned char* bytes, size_t size)
-{
-  if (mExiting.load(std::memory_order_acquire) || size == 0 || bytes[0] < 0x80) return;
-  if (bytes[0] == 0xF0)
-  {
-    // A system-exclusive message longer than a record holds is dropped whole, never cut.
-    if (size > static_cast<size_t>(kMaxSysExBytes)) return;
-    SysExData data;
-    data.mSize = static_cast<int32_t>(size);
-    std::copy(bytes, bytes + size, data.mData);
-    mSysExFromInput.Push(data);
-    return;
-  }
-  if (size > 3) return;
-  AppMidiMessage msg;
-  msg.status = bytes[0];
-  msg.data1 = size > 1 ? bytes[1] : 0;
-  msg.data2 = size > 2 ? bytes[2] : 0;
-  mMidiFromInput.Push(msg);
-}
-
-void IPlugAPPHost::MidiInputCallback(void* user, const unsigned char* bytes, size_t size)
-{
-  static_cast<IPlugAPPHost*>(user)->QueueMidi(bytes, size);
-}
-
-void IPlugAPPHost::ProcessDeviceBuffer(double** outputs, int nChannels, int nFrames)
-{
-  const int frames = std::max(nFrames, 0);
-  if (mLastBufferDelivered.load(std::memory_order_acquire))
-  {
-    for (int ch = 0; ch < nChannels; ++ch)
-      std::fill(outputs[ch], outputs[ch] + frames, 0.0);
-    return;
-  }
-  {
-    DenormalGuard guard;
-    ProcessInSlices(*this, mPluginChannels, outputs, nChannels, frames, mScratch);
-  }
-  if (mEnding.load(std::memory_order_acquire))
-  {
-    // One last buffer, faded to silence so the stream stops without a click.
-    for (int ch = 0; ch < nChannels; ++ch)
-      for (int i = 0; i < frames; ++i)
-        outputs[ch][i] *= 1.0 - static_cast<double>(i + 1) / frames;
-    mLastBufferDelivered.store(true, std::memory_order_release);
-  }
-}
-
-void IPlugAPPHost::BeforeSlice()
-{
-  AppMidiMessage msg;
-  while (mMidiFromInput.Pop(msg))
-    mPlugin->ProcessMidi(msg);
-  SysExData data;
-  while (mSysExFromInput.Pop(data))
-    mPlugin->ProcessSysEx(data);
-}
-
-void IPlugAPPHost::RenderSlice(double** outputs, int, int nFrames)
-{
-  mPlugin->ProcessSlice(outputs, nFrames);
 }
 
 } // namespace iplug

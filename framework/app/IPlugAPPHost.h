@@ -4,6 +4,7 @@
 
 #include "AppPlugin.h"
 #include "AppSettings.h"
+#include "CycleMidi.h"
 #include "DeviceLayer.h"
 #include "IPlugConstants.h"
 #include "IPlugQueue.h"
@@ -43,6 +44,10 @@ using AppPluginFactory = std::function<std::unique_ptr<AppPlugin>(IPlugAPPHost& 
 class IPlugAPPHost final : private AudioStreamCallback, private SliceTarget
 {
 public:
+  // More short messages than one period of JACK MIDI holds at its usual buffer size (32 KiB, at least 12
+  // bytes a message).
+  static constexpr size_t kCycleMidiCapacity = 4096;
+
   // Creates the plug-in through `factory`. [ui-thread]
   IPlugAPPHost(DeviceLayer& devices, AppHostOptions options, const AppPluginFactory& factory);
   // Ends audio and MIDI, then deletes the plug-in last. [ui-thread]
@@ -80,6 +85,11 @@ public:
   std::vector<std::string> MidiDestinations();
   // Why the stream is not running (empty while it runs).
   std::string AudioError() const;
+  // What is wrong while the stream runs on (its device gone, a connection the server refused); empty when
+  // nothing is.
+  std::string AudioWarning() const;
+  // Why the program has no MIDI input port (empty while it has one).
+  std::string MidiInputError() const;
   // Why the settings file could not be written last time (empty once a save succeeded). [any-thread]
   std::string SaveError() const;
   // Counts every opening and closing of the stream and the MIDI ports, by whichever thread, so that a window
@@ -98,9 +108,13 @@ public:
   bool ApplySettings(const AppSettings& settings, std::string& error);
 
   // Queues one incoming MIDI message for the audio thread: short messages and system-exclusive ones (up to
-  // 512 bytes) in queues of their own. [midi-thread] Drops it when its queue is full or the host is shutting
-  // down.
+  // 512 bytes) in queues of their own. [midi-thread] Drops it when its queue is full (counted, and said by
+  // the watcher) or the host is shutting down.
   void QueueMidi(const unsigned char* bytes, size_t size);
+  // Keeps one short message that arrived inside the audio cycle at `frame` of the period about to be
+  // rendered, for the slice that holds that frame. [audio-thread] The thread that renders, before it renders
+  // the period.
+  void KeepCycleMidi(const unsigned char* bytes, size_t size, int frame);
 
 private:
   void ProcessDeviceBuffer(double** outputs, int nChannels, int nFrames) override;
@@ -148,6 +162,15 @@ private:
   void WatchRound();
   // Under mDeviceMutex: true once the running stream is lost; everything on its server is then let go.
   bool NoticeLostStream();
+  // Under mDeviceMutex: MIDI ports whose server went away while the audio plays elsewhere are let go (the
+  // watcher makes them again once it answers); the lost stream too, as NoticeLostStream.
+  void NoticeLostDevices();
+  // Under mDeviceMutex, while a stream plays: follows the period the server runs and the device the stream
+  // plays to, and says what went wrong on the way.
+  void FollowRunningStream();
+  void ReportDroppedMidi();
+  // Whether `settings` would open the stream as it runs now.
+  bool SameStream(const AppSettings& settings);
   void StartWaiting(Waiting why);
   std::vector<std::string> DriversToWaitFor() const;
   void ReleaseServer();
@@ -156,7 +179,7 @@ private:
   void ConnectMidiSourceOnceItAppears();
   void CountDeviceChange() { mDeviceChanges.fetch_add(1, std::memory_order_acq_rel); }
   void StopWatcher();
-  static void MidiInputCallback(void* user, const unsigned char* bytes, size_t size);
+  static void MidiInputCallback(void* user, const unsigned char* bytes, size_t size, int frame);
 
   DeviceLayer& mDevices;
   AppHostOptions mOptions;
@@ -173,7 +196,11 @@ private:
   std::string mDriverName;
   std::string mDeviceName;
   std::string mAudioError;
+  std::string mAudioWarning;
+  std::string mMidiInError;
   std::string mSaveError;
+  std::string mWantedDevice; // the device the settings chose, while the stream plays on a stand-in
+  bool mDeviceGone = false;  // the stream's device went away while the stream plays on
   bool mStreamOpen = false;
   std::atomic<bool> mStreamRunning{false};
   bool mShutDown = false; // written under mDeviceMutex
@@ -196,6 +223,12 @@ private:
 
   IPlugQueue<AppMidiMessage, kMidiFromDeviceQueueSize> mMidiFromInput;
   IPlugQueue<SysExData, kSysExFromDeviceQueueSize> mSysExFromInput;
+  std::atomic<unsigned> mMidiDropped{0};
+  // The thread that rendered last, and the frames rendered so far: an input that calls on that thread runs
+  // inside its cycle, before the period is rendered, so its messages keep their frames.
+  std::atomic<std::thread::id> mRenderThread{};
+  uint64_t mRenderedFrames = 0; // [audio-thread]
+  CycleMidi mCycleMidi{kCycleMidiCapacity};
   std::atomic<bool> mExiting{false};
   std::atomic<bool> mEnding{false};
   std::atomic<bool> mLastBufferDelivered{false};

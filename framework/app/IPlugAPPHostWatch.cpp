@@ -29,7 +29,9 @@ void IPlugAPPHost::WatchRound()
 {
   std::unique_lock<std::mutex> devices(mDeviceMutex);
   if (mShutDown) return;
-  NoticeLostStream();
+  NoticeLostDevices();
+  ReportDroppedMidi();
+  if (mWaiting == Waiting::kNothing) FollowRunningStream();
   if (mWaiting != Waiting::kNothing)
   {
     const Waiting why = mWaiting;
@@ -64,6 +66,87 @@ bool IPlugAPPHost::NoticeLostStream()
                 << ") went away; running on without audio until it returns" << std::endl;
   StartWaiting(Waiting::kForReturn);
   return true;
+}
+
+void IPlugAPPHost::NoticeLostDevices()
+{
+  if (NoticeLostStream()) return;
+  // The audio plays elsewhere (or not at all): MIDI ports on a server that went away are let go on their
+  // own, and made again once it answers.
+  bool lost = false;
+  if (mMidiIn && mMidiIn->Lost())
+  {
+    mMidiInError = "its server (" + mMidiIn->Server() + ") went away";
+    CloseMidiInput();
+    mMidiInFailed = true;
+    lost = true;
+  }
+  if (mMidiOut && mMidiOut->Lost())
+  {
+    CloseMidiOutput();
+    mMidiOutFailed = true;
+    lost = true;
+  }
+  if (mMidiOutLister && mMidiOutLister->Lost()) mMidiOutLister.reset();
+  if (lost)
+    AppMessages() << mOptions.productName
+                  << ": the MIDI server went away; its ports are made again once it returns" << std::endl;
+}
+
+void IPlugAPPHost::FollowRunningStream()
+{
+  if (!mAudio || !mStreamRunning.load(std::memory_order_acquire)) return;
+  const unsigned frames = mAudio->CurrentBufferFrames();
+  if (frames != 0 && static_cast<int>(frames) != BufferFrames())
+  {
+    mBufferFrames.store(static_cast<int>(frames), std::memory_order_release);
+    AppMessages() << mOptions.productName << ": the audio server now runs " << frames << " frames a period"
+                  << std::endl;
+    CountDeviceChange();
+  }
+  const bool present = mAudio->DevicePresent();
+  std::string error;
+  if (!present && !mDeviceGone)
+  {
+    mDeviceGone = true;
+    mAudioWarning = "the output device \"" + mDeviceName + "\" went away; waiting for it to return";
+    AppMessages() << mOptions.productName << ": " << mAudioWarning << std::endl;
+    CountDeviceChange();
+  }
+  else if (present && mDeviceGone && mAudio->ReconnectDevice(error))
+  {
+    mDeviceGone = false;
+    mAudioWarning = mAudio->TakeWarning();
+    AppMessages() << mOptions.productName << ": the output device \"" << mDeviceName
+                  << "\" is back; connected" << std::endl;
+    CountDeviceChange();
+  }
+  if (mWantedDevice.empty() || mDeviceGone) return;
+  // Started on a stand-in (the chosen device was missing): moves to the chosen one once it is there.
+  bool listed = false;
+  for (const AudioDeviceInfo& d : mAudio->OutputDevices())
+    listed = listed || d.name == mWantedDevice;
+  if (!listed) return;
+  const std::string wanted = mWantedDevice;
+  StopAudio();
+  mSettings.device = wanted;
+  if (OpenAudio(true) != AudioResult::kRunning)
+  {
+    StartWaiting(Waiting::kForStart);
+    return;
+  }
+  AppMessages() << mOptions.productName << ": the output device \"" << wanted
+                << "\" appeared; playing through it" << std::endl;
+  std::string saveError;
+  if (!SaveSettings(saveError)) AppMessages() << mOptions.productName << ": " << saveError << std::endl;
+}
+
+void IPlugAPPHost::ReportDroppedMidi()
+{
+  if (const unsigned dropped = mMidiDropped.exchange(0, std::memory_order_relaxed))
+    AppMessages() << mOptions.productName << ": " << dropped
+                  << " incoming MIDI messages were dropped: more came at once than the program takes"
+                  << std::endl;
 }
 
 void IPlugAPPHost::StartWaiting(Waiting why)
@@ -132,10 +215,17 @@ void IPlugAPPHost::EnsureMidiPorts()
 void IPlugAPPHost::ConnectMidiSourceOnceItAppears()
 {
   // A source that comes up after us (a restarted server's MIDI bridge, a keyboard plugged in later) is
-  // connected as it would have been at start; reopening our port is the only way RtMidi connects one.
+  // connected as it would have been at start: to the port as it is where the input can (JACK), so that the
+  // connections others made to it stay; reopening our port is the only way RtMidi connects one.
   if (!mMidiIn || !mMidiSourceMissing || !FindPortByName(mMidiIn->Sources(), mSettings.midiIn)) return;
-  CloseMidiInput();
-  OpenMidiInput();
+  std::string error;
+  if (mMidiIn->ConnectSource(mSettings.midiIn, error))
+    mMidiSourceMissing = false;
+  else
+  {
+    CloseMidiInput();
+    OpenMidiInput();
+  }
   if (mMidiIn && !mMidiSourceMissing)
     AppMessages() << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
                   << "\" appeared; connected" << std::endl;

@@ -91,7 +91,11 @@ std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::st
   }
   auto* client = new JackClient(handle);
   jack_set_process_callback(handle, &JackClient::OnProcess, client);
-  jack_on_info_shutdown(handle, &JackClient::OnShutdown, client);
+  jack_set_buffer_size_callback(handle, &JackClient::OnBufferSize, client);
+  // jackd calls the first, PipeWire's libjack only the second; whichever comes marks the loss once.
+  jack_on_info_shutdown(handle, &JackClient::OnInfoShutdown, client);
+  jack_on_shutdown(handle, &JackClient::OnShutdown, client);
+  client->mBufferFrames.store(jack_get_buffer_size(handle), std::memory_order_release);
   if (jack_activate(handle) != 0)
   {
     error = "the JACK server did not activate the client";
@@ -124,9 +128,9 @@ JackClient::~JackClient()
   jack_client_close(mClient);
 }
 
-bool JackClient::AddPart(JackProcessPart& part)
+bool JackClient::AddPart(JackProcessPart& part, JackPartStage stage)
 {
-  for (std::atomic<JackProcessPart*>& slot : mParts)
+  for (std::atomic<JackProcessPart*>& slot : mParts[static_cast<int>(stage)])
   {
     JackProcessPart* empty = nullptr;
     if (slot.compare_exchange_strong(empty, &part)) return true;
@@ -137,14 +141,20 @@ bool JackClient::AddPart(JackProcessPart& part)
 void JackClient::RemovePart(JackProcessPart& part)
 {
   bool found = false;
-  for (std::atomic<JackProcessPart*>& slot : mParts)
-  {
-    JackProcessPart* expected = &part;
-    found = slot.compare_exchange_strong(expected, nullptr) || found;
-  }
-  if (!found) return;
-  // The callback marks a cycle before it looks at the slots; once no cycle is marked, none can still hold
-  // the part. A server that went away runs no more cycles, but one may have been cut short by its end.
+  for (auto& stage : mParts)
+    for (std::atomic<JackProcessPart*>& slot : stage)
+    {
+      JackProcessPart* expected = &part;
+      found = slot.compare_exchange_strong(expected, nullptr) || found;
+    }
+  if (found) WaitForCycle();
+}
+
+void JackClient::WaitForCycle() const
+{
+  // The callback marks a cycle before it looks at the slots or a part at its flags; once no cycle is marked,
+  // none can still see what was there before. A server that went away runs no more cycles, but one may have
+  // been cut short by its end.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (mInProcess.load() && !(Lost() && std::chrono::steady_clock::now() > giveUp))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -193,21 +203,50 @@ bool JackClient::Connect(const std::string& from, const std::string& to, std::st
   return false;
 }
 
+void JackClient::Disconnect(const std::string& from, const std::string& to)
+{
+  QuietLibraries quiet;
+  if (!Lost()) jack_disconnect(mClient, from.c_str(), to.c_str());
+}
+
+bool JackClient::HasPort(const std::string& name) const
+{
+  QuietLibraries quiet;
+  return !Lost() && jack_port_by_name(mClient, name.c_str()) != nullptr;
+}
+
 int JackClient::OnProcess(jack_nframes_t nFrames, void* arg)
 {
   auto* self = static_cast<JackClient*>(arg);
   self->mInProcess.store(true);
-  for (std::atomic<JackProcessPart*>& slot : self->mParts)
-    if (JackProcessPart* part = slot.load()) part->Process(nFrames);
+  for (auto& stage : self->mParts)
+    for (std::atomic<JackProcessPart*>& slot : stage)
+      if (JackProcessPart* part = slot.load()) part->Process(nFrames);
   self->mInProcess.store(false);
   return 0;
 }
 
-void JackClient::OnShutdown(jack_status_t, const char*, void* arg)
+int JackClient::OnBufferSize(jack_nframes_t nFrames, void* arg)
 {
-  auto* self = static_cast<JackClient*>(arg);
-  self->mLostAt.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
-  self->mLost.store(true, std::memory_order_release);
+  static_cast<JackClient*>(arg)->mBufferFrames.store(nFrames, std::memory_order_release);
+  return 0;
+}
+
+void JackClient::OnInfoShutdown(jack_status_t, const char*, void* arg)
+{
+  static_cast<JackClient*>(arg)->MarkLost();
+}
+
+void JackClient::OnShutdown(void* arg)
+{
+  static_cast<JackClient*>(arg)->MarkLost();
+}
+
+void JackClient::MarkLost()
+{
+  if (mLost.load(std::memory_order_acquire)) return;
+  mLostAt.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
+  mLost.store(true, std::memory_order_release);
 }
 
 bool JackServerAnswers(const std::string& clientName)

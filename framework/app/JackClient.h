@@ -27,6 +27,14 @@ public:
   virtual void Process(jack_nframes_t nFrames) = 0;
 };
 
+// When a part runs in the cycle: inputs first, so that what arrived in a period reaches the audio rendered
+// in that same period, whatever order the parts were added in.
+enum class JackPartStage
+{
+  kInput,
+  kOutput,
+};
+
 class JackClient
 {
 public:
@@ -42,14 +50,20 @@ public:
   jack_client_t* Handle() const { return mClient; }
   // True once the server has shut the client down; only closing it is left. [any-thread]
   bool Lost() const { return mLost.load(std::memory_order_acquire); }
+  // The period the server runs now, which it may change while the client runs. [any-thread]
+  jack_nframes_t BufferFrames() const { return mBufferFrames.load(std::memory_order_acquire); }
 
   // How long a client whose server went away is kept before it is closed.
   static constexpr std::chrono::milliseconds kLostClientGrace{1000};
 
-  // Runs `part` at every cycle from now on. False when every slot is taken. [ui-thread]
-  bool AddPart(JackProcessPart& part);
+  // Runs `part` at every cycle from now on, among the parts of its stage. False when every slot of the stage
+  // is taken. [ui-thread]
+  bool AddPart(JackProcessPart& part, JackPartStage stage = JackPartStage::kOutput);
   // Stops running `part`, and returns once the callback is done with it. [ui-thread]
   void RemovePart(JackProcessPart& part);
+  // Returns once a cycle that may have begun before the call has ended, so that a flag written before it is
+  // seen by every part from then on. [ui-thread]
+  void WaitForCycle() const;
 
   // The full names of the ports of `type` with all of `flags`, in the server's order, the client's own left
   // out. [ui-thread]
@@ -61,6 +75,10 @@ public:
   void UnregisterPort(jack_port_t* port);
   // Connects two ports by their full names. [ui-thread]
   bool Connect(const std::string& from, const std::string& to, std::string& error);
+  // Undoes a connection Connect made; quietly nothing when it is gone already. [ui-thread]
+  void Disconnect(const std::string& from, const std::string& to);
+  // Whether a port of this full name exists on the server now. [ui-thread]
+  bool HasPort(const std::string& name) const;
 
 private:
   explicit JackClient(jack_client_t* client);
@@ -70,12 +88,17 @@ private:
   static Registry& TheRegistry();
 
   static int OnProcess(jack_nframes_t nFrames, void* arg);
-  static void OnShutdown(jack_status_t code, const char* reason, void* arg);
+  static int OnBufferSize(jack_nframes_t nFrames, void* arg);
+  static void OnInfoShutdown(jack_status_t code, const char* reason, void* arg);
+  static void OnShutdown(void* arg);
+  void MarkLost();
 
   static constexpr int kMaxParts = 4;
+  static constexpr int kStages = 2;
   jack_client_t* mClient;
   std::weak_ptr<JackClient> mSelf;
-  std::atomic<JackProcessPart*> mParts[kMaxParts] = {};
+  std::atomic<JackProcessPart*> mParts[kStages][kMaxParts] = {};
+  std::atomic<jack_nframes_t> mBufferFrames{0};
   std::atomic<bool> mInProcess{false};
   std::atomic<bool> mLost{false};
   std::atomic<std::chrono::steady_clock::rep> mLostAt{0};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace iplug
 {
@@ -19,7 +20,7 @@ class JackAudioDriver final : public AudioDriver, private JackProcessPart
 {
 public:
   explicit JackAudioDriver(std::string clientName) : mClientName(std::move(clientName)) {}
-  ~JackAudioDriver() override { CloseStream(); }
+  ~JackAudioDriver() override { DropPorts(); }
 
   std::string Name() const override { return "jack"; }
 
@@ -68,37 +69,21 @@ public:
       error = "no JACK device " + std::to_string(deviceId);
       return false;
     }
-    const std::string prefix = mListed[deviceId] + ":";
-    mDevicePorts.clear();
-    for (const std::string& port : mClient->OtherPorts(JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput))
-      if (port.rfind(prefix, 0) == 0) mDevicePorts.push_back(port);
-    if (mDevicePorts.empty())
+    if (mListed[deviceId] != mDevice)
     {
-      error = "the JACK device \"" + mListed[deviceId] + "\" has no inputs now";
+      // Only the connections this driver made go; those others made to its ports stay.
+      DisconnectDevice();
+      mDevice = mListed[deviceId];
+    }
+    if (!ListDevicePorts())
+    {
+      error = "the JACK device \"" + mDevice + "\" has no inputs now";
       return false;
     }
-    for (int ch = 0; ch < nChannels; ++ch)
-    {
-      jack_port_t* port = mClient->RegisterPort("outport " + std::to_string(ch), JACK_DEFAULT_AUDIO_TYPE,
-                                                JackPortIsOutput, error);
-      if (port == nullptr)
-      {
-        CloseStream();
-        return false;
-      }
-      mPorts.push_back(port);
-    }
+    // The ports stay registered from one stream to the next while their number holds, so that what others
+    // connected to them stays connected.
+    if (mPorts.size() != static_cast<size_t>(nChannels) && !MakePorts(nChannels, error)) return false;
     mCallback = &callback;
-    mPieces.assign(mPorts.size(), std::vector<double>(kPieceFrames));
-    mPiecePointers.assign(mPorts.size(), nullptr);
-    mOutputs.assign(mPorts.size(), nullptr);
-    if (!mClient->AddPart(*this))
-    {
-      error = "the JACK client runs too many ports";
-      CloseStream();
-      return false;
-    }
-    mPartAdded = true;
     sampleRate = jack_get_sample_rate(mClient->Handle());
     bufferFrames = jack_get_buffer_size(mClient->Handle());
     return true;
@@ -106,20 +91,13 @@ public:
 
   bool StartStream(std::string& error) override
   {
-    if (!mPartAdded)
+    if (mPorts.empty() || mCallback == nullptr)
     {
       error = "no stream is open";
       return false;
     }
     mPlaying.store(true, std::memory_order_release);
-    for (size_t ch = 0; ch < mPorts.size() && ch < mDevicePorts.size(); ++ch)
-    {
-      if (!mClient->Connect(jack_port_name(mPorts[ch]), mDevicePorts[ch], error))
-      {
-        mPlaying.store(false, std::memory_order_release);
-        return false;
-      }
-    }
+    ConnectDevice();
     mStarted.store(true, std::memory_order_release);
     return true;
   }
@@ -127,6 +105,31 @@ public:
   bool IsStreamRunning() override { return mStarted.load(std::memory_order_acquire) && !mClient->Lost(); }
 
   bool StreamLost() override { return mStarted.load(std::memory_order_acquire) && mClient->Lost(); }
+
+  unsigned CurrentBufferFrames() const override { return mClient ? mClient->BufferFrames() : 0; }
+
+  bool ServerSetsFormat() const override { return true; }
+
+  bool DevicePresent() override
+  {
+    if (!mStarted.load(std::memory_order_acquire) || mDevicePorts.empty()) return true;
+    return std::any_of(mDevicePorts.begin(), mDevicePorts.end(),
+                       [this](const std::string& port) { return mClient->HasPort(port); });
+  }
+
+  bool ReconnectDevice(std::string& error) override
+  {
+    mConnections.clear();
+    if (!ListDevicePorts())
+    {
+      error = "the JACK device \"" + mDevice + "\" has no inputs now";
+      return false;
+    }
+    ConnectDevice();
+    return true;
+  }
+
+  std::string TakeWarning() override { return std::exchange(mWarning, std::string()); }
 
   void AbortStream() override
   {
@@ -137,11 +140,9 @@ public:
   void CloseStream() override
   {
     AbortStream();
-    if (mPartAdded) mClient->RemovePart(*this);
-    mPartAdded = false;
-    for (jack_port_t* port : mPorts)
-      mClient->UnregisterPort(port);
-    mPorts.clear();
+    // The ports play silence from the next cycle on; none still renders through the callback after this.
+    if (mClient) mClient->WaitForCycle();
+    mCallback = nullptr;
   }
 
 private:
@@ -151,7 +152,77 @@ private:
     return mClient != nullptr;
   }
 
-  // [audio-thread] JACK's buffers are floats; the host renders doubles, a piece at a time.
+  bool ListDevicePorts()
+  {
+    const std::string prefix = mDevice + ":";
+    mDevicePorts.clear();
+    for (const std::string& port : mClient->OtherPorts(JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput))
+      if (port.rfind(prefix, 0) == 0) mDevicePorts.push_back(port);
+    return !mDevicePorts.empty();
+  }
+
+  // Channel N to the device's input N. A server may refuse (jackd -a): the ports then stay for others to
+  // connect, and the refusal is a warning.
+  void ConnectDevice()
+  {
+    std::string error;
+    for (size_t ch = 0; ch < mPorts.size() && ch < mDevicePorts.size(); ++ch)
+    {
+      const std::string from = jack_port_name(mPorts[ch]);
+      if (mClient->Connect(from, mDevicePorts[ch], error))
+        mConnections.emplace_back(from, mDevicePorts[ch]);
+      else
+        mWarning = error + "; its ports wait for a connection";
+    }
+  }
+
+  void DisconnectDevice()
+  {
+    for (const auto& [from, to] : mConnections)
+      mClient->Disconnect(from, to);
+    mConnections.clear();
+  }
+
+  bool MakePorts(int nChannels, std::string& error)
+  {
+    DropPorts();
+    for (int ch = 0; ch < nChannels; ++ch)
+    {
+      jack_port_t* port = mClient->RegisterPort("outport " + std::to_string(ch), JACK_DEFAULT_AUDIO_TYPE,
+                                                JackPortIsOutput, error);
+      if (port == nullptr)
+      {
+        DropPorts();
+        return false;
+      }
+      mPorts.push_back(port);
+    }
+    mPieces.assign(mPorts.size(), std::vector<double>(kPieceFrames));
+    mPiecePointers.assign(mPorts.size(), nullptr);
+    mOutputs.assign(mPorts.size(), nullptr);
+    if (!mClient->AddPart(*this))
+    {
+      error = "the JACK client runs too many ports";
+      DropPorts();
+      return false;
+    }
+    mPartAdded = true;
+    return true;
+  }
+
+  void DropPorts()
+  {
+    AbortStream();
+    if (mPartAdded) mClient->RemovePart(*this);
+    mPartAdded = false;
+    for (jack_port_t* port : mPorts)
+      mClient->UnregisterPort(port);
+    mPorts.clear();
+    mConnections.clear();
+  }
+
+  // [audio-thread] JACK's buffers are floats; the host renders doubles, a piece at a time. Between streams
+  // the ports play silence.
   void Process(jack_nframes_t nFrames) override
   {
     const size_t nChannels = mPorts.size();
@@ -179,9 +250,13 @@ private:
 
   std::string mClientName;
   std::shared_ptr<JackClient> mClient;
-  std::vector<std::string> mListed;      // device names by id, as last listed
-  std::vector<std::string> mDevicePorts; // the open stream's device's inputs
-  // Set while no stream runs; the process callback only reads them.
+  std::vector<std::string> mListed;                              // device names by id, as last listed
+  std::string mDevice;                                           // the device the ports play to
+  std::vector<std::string> mDevicePorts;                         // its inputs
+  std::vector<std::pair<std::string, std::string>> mConnections; // those this driver made
+  std::string mWarning;
+  // Set while the process callback does not run this part (the ports and buffers), or does not play (the
+  // callback).
   std::vector<jack_port_t*> mPorts;
   AudioStreamCallback* mCallback = nullptr;
   std::vector<std::vector<double>> mPieces;
@@ -217,15 +292,9 @@ public:
     Close();
     mPort = mClient->RegisterPort(portName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, error);
     if (mPort == nullptr) return false;
-    const std::vector<std::string> sources = Sources();
-    if (auto index = FindPortByName(sources, source))
-    {
-      if (!mClient->Connect(sources[*index], jack_port_name(mPort), error))
-      {
-        Close();
-        return false;
-      }
-    }
+    // A source the server will not connect is left for the user to connect; the port stays.
+    std::string refused;
+    if (!source.empty()) ConnectSource(source, refused);
     return true;
   }
 
@@ -235,7 +304,8 @@ public:
     CancelHandler();
     mHandler = handler;
     mUserData = userData;
-    mPartAdded = mClient->AddPart(*this);
+    // Before the audio, so that a message reaches the period it came in, at its frame.
+    mPartAdded = mClient->AddPart(*this, JackPartStage::kInput);
   }
 
   void CancelHandler() override
@@ -252,9 +322,27 @@ public:
   }
 
   std::string Server() const override { return "jack"; }
+  bool Lost() const override { return mClient->Lost(); }
+
+  bool ConnectSource(const std::string& source, std::string& error) override
+  {
+    if (mPort == nullptr)
+    {
+      error = "the port is not open";
+      return false;
+    }
+    const std::vector<std::string> sources = Sources();
+    auto index = FindPortByName(sources, source);
+    if (!index)
+    {
+      error = "no MIDI source named \"" + source + "\"";
+      return false;
+    }
+    return mClient->Connect(sources[*index], jack_port_name(mPort), error);
+  }
 
 private:
-  // [audio-thread]
+  // [audio-thread] Each message goes with its frame in the period.
   void Process(jack_nframes_t nFrames) override
   {
     void* buffer = jack_port_get_buffer(mPort, nFrames);
@@ -263,7 +351,7 @@ private:
     {
       jack_midi_event_t event;
       if (jack_midi_event_get(&event, buffer, i) == 0 && PassesInput(event))
-        mHandler(mUserData, event.buffer, event.size);
+        mHandler(mUserData, event.buffer, event.size, static_cast<int>(std::min(event.time, nFrames - 1)));
     }
   }
 
@@ -320,6 +408,7 @@ public:
   }
 
   std::string Server() const override { return "jack"; }
+  bool Lost() const override { return mClient->Lost(); }
 
 private:
   // [audio-thread] The program sends nothing; an output port's buffer is emptied at every cycle all the same.

@@ -333,7 +333,7 @@ private:
   {
     auto* self = static_cast<RtMidiInput*>(user);
     if (message != nullptr && !message->empty())
-      self->mHandler(self->mUserData, message->data(), message->size());
+      self->mHandler(self->mUserData, message->data(), message->size(), kUntimedMidi);
   }
 
   std::unique_ptr<RtMidiIn> mIn;

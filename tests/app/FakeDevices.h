@@ -238,10 +238,11 @@ public:
     mLog.Add("midi-in:cancel");
   }
   void Close() override { mLog.Add("midi-in:close"); }
-  // Plays one message as the MIDI input thread would. [test thread]
-  void Send(std::vector<unsigned char> bytes)
+  // Plays one message as the MIDI input thread would, or, with a frame, as an input inside the audio cycle
+  // would (on the thread that drives the buffers). [test thread]
+  void Send(std::vector<unsigned char> bytes, int frame = iplug::kUntimedMidi)
   {
-    if (mHandler) mHandler(mUser, bytes.data(), bytes.size());
+    if (mHandler) mHandler(mUser, bytes.data(), bytes.size(), frame);
   }
 
 private:
@@ -405,8 +406,15 @@ public:
   {
     mAudioLog.Add("sysex " + std::to_string(data.mSize) + " " + std::to_string(data.mData[data.mSize - 2]));
   }
-  void ProcessSlice(double** outputs, int nFrames) override
+  void ProcessSlice(double** outputs, int nFrames, const iplug::MidiMessage* midi, int nMidi) override
   {
+    for (int i = 0; i < nMidi; ++i)
+    {
+      char text[40];
+      std::snprintf(text, sizeof(text), "midi %02X %d %d at %d", midi[i].mStatus, midi[i].mData1,
+                    midi[i].mData2, midi[i].mOffset);
+      mAudioLog.Add(text);
+    }
     mAudioLog.Add("slice " + std::to_string(nFrames));
     for (int ch = 0; ch < 2; ++ch)
       for (int i = 0; i < nFrames; ++i)

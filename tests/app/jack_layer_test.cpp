@@ -83,11 +83,13 @@ struct Received
 {
   std::mutex mutex;
   std::vector<std::vector<unsigned char>> messages;
-  static void Handler(void* user, const unsigned char* bytes, size_t size)
+  std::vector<int> frames;
+  static void Handler(void* user, const unsigned char* bytes, size_t size, int frame)
   {
     auto* self = static_cast<Received*>(user);
     std::lock_guard<std::mutex> lock(self->mutex); // a test's handler; the program's only queues
     self->messages.emplace_back(bytes, bytes + size);
+    self->frames.push_back(frame);
   }
   size_t Count()
   {
@@ -293,6 +295,7 @@ TEST_F(JackLayerFixture, MidiInputPassesMessagesButClockTimeCodeAndSensing)
   const std::vector<std::vector<unsigned char>> expected = {
       {0x90, 60, 100}, {0xF0, 0x7E, 0x01, 0xF7}, {0x80, 60, 0}};
   EXPECT_EQ(received.messages, expected);
+  EXPECT_EQ(received.frames, (std::vector<int>{1, 4, 5})) << "each message keeps its frame in the period";
 
   source.send = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

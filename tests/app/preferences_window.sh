@@ -83,13 +83,14 @@ wait_for 10 port_exists "VellacornQuillon:outport 0" || fail "choosing JACK did 
 grep -qx 'driver=jack' "$settings" || fail "the settings file does not hold driver=jack"
 [ "$(playing_lines)" -eq 1 ] || fail "the stream did not restart once on JACK"
 
-# Device: the dummy server's "system", chosen from its list: the stream restarts once more on it.
+# Device: the dummy server's "system", chosen from its list, is the one that plays: it is saved, and nothing
+# restarts, so a connection made by hand to the program's ports stays.
+jack_connect "VellacornQuillon:outport 0" system:playback_2 || fail "could not connect a port by hand"
 click "$prefs" "${device_choice[@]}"
 click "$prefs" "${first_device_item[@]}"
 wait_for 10 grep -qx 'device=system' "$settings" || fail "the settings file does not hold device=system"
-wait_for 10 bash -c "[ \$(grep -c 'now playing through jack \"system\"' '$work/app.log') -eq 2 ]" ||
-  fail "choosing the device did not restart the stream"
-wait_for 10 port_exists "VellacornQuillon:outport 1" || fail "the restarted stream has no ports"
+[ "$(playing_lines)" -eq 1 ] || fail "choosing the device that plays restarted the stream"
+wait_for 10 port_exists "VellacornQuillon:outport 1" || fail "the stream has no ports"
 grep -qx '; chosen by hand' "$settings" || fail "the settings file lost a line of its own"
 
 # Escape closes the window and the program plays on; Ctrl+comma and a right-click on the background of the
@@ -124,6 +125,10 @@ xdotool getwindowgeometry "$prefs" | grep -q 'Geometry: 700x670' ||
   fail "the preferences do not follow the editor's scale: $(xdotool getwindowgeometry "$prefs" | tail -n1)"
 click "$prefs" 662 397
 wait_for 5 grep -qx 'buffersize=1024' "$settings" || fail "a click at scale 1.25 did not step the buffer size"
+# JACK runs its own period: the new size is saved, and neither the stream nor a hand-made connection changes.
+[ "$(playing_lines)" -eq 1 ] || fail "a buffer size under JACK restarted the stream"
+jack_lsp -c "VellacornQuillon:outport 0" | grep -q '^ *system:playback_2$' ||
+  fail "the connection made by hand was dropped"
 
 kill -TERM "$app_pid"
 wait_exit "$app_pid" 5 || fail "the program did not end within 5 s of SIGTERM"
