@@ -4,10 +4,15 @@
 #include "DataFolder.h"
 #include "SingleInstance.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 namespace iplug
 {
@@ -63,6 +68,32 @@ void ListDevices(DeviceLayer& devices, const AppDescription& app)
   if (auto out = devices.CreateMidiOutput(app.productName + " list", error))
     for (const std::string& name : out->Destinations())
       std::cout << "  " << name << "\n";
+}
+
+// The longest the end of audio and MIDI may take, its faded last buffer included.
+constexpr std::chrono::milliseconds kEndingLimit{2500};
+
+// Ends `host` on a thread of its own; false when that has not finished within `limit`, the thread then left
+// running.
+bool EndWithin(std::unique_ptr<IPlugAPPHost> host, std::chrono::milliseconds limit)
+{
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread ender(
+      [done, doomed = std::move(host)]() mutable
+      {
+        doomed.reset();
+        done->store(true, std::memory_order_release);
+      });
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done->load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!done->load(std::memory_order_acquire))
+  {
+    ender.detach();
+    return false;
+  }
+  ender.join();
+  return true;
 }
 
 } // namespace
@@ -168,7 +199,15 @@ int RunStandaloneApp(int argc, char** argv, const AppDescription& app, DeviceLay
 
   // Audio and MIDI end and the plug-in is deleted before the lock goes, so a new start never overlaps a
   // copy still holding the sound device.
-  host.reset();
+  if (!EndWithin(std::move(host), kEndingLimit))
+  {
+    // A server that stopped answering (a JACK server hung or paused) holds every call into it until it
+    // runs again. The settings are saved as they change; the lock goes, and the call is left behind.
+    AppMessages() << app.productName << ": the audio server does not answer; leaving it behind" << std::endl;
+    instance.Release();
+    std::cout.flush();
+    std::_Exit(0);
+  }
   instance.Release();
   return 0;
 }

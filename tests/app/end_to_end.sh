@@ -60,4 +60,22 @@ echo "the program ended in $took_ms ms with status $exit_status"
 grep -q "another start" "$work/app.log" || fail "the first program was not told of the second start"
 
 check_recording
+
+# Quitting while the server hangs (paused as a hung one would be): the program ends within 3 s all the same,
+# with status 0 and its lock gone, and leaves the server's calls behind.
+"$app" >"$work/hung.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+wait_for 15 port_exists "VellacornQuillon:outport 1" || fail "the program's ports did not appear for the hung round"
+kill -STOP "$jack_pid"
+start=$(date +%s%N)
+kill -TERM "$app_pid"
+ended=0
+wait_exit "$app_pid" 3 && ended=1
+took_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+kill -CONT "$jack_pid"
+[ "$ended" -eq 1 ] || fail "the program did not end within 3 s of SIGTERM while the server hung"
+echo "with the server hung, the program ended in $took_ms ms with status $exit_status"
+[ "$exit_status" -eq 0 ] || fail "the program exited with $exit_status while the server hung"
+[ ! -e "$lock" ] || fail "the lock file is left behind by the program that left the hung server"
 echo "end-to-end: OK"
