@@ -56,6 +56,29 @@ const char* AppPreferences::FieldName(PreferenceField field)
   return kFieldNames[Index(field)];
 }
 
+std::string FileNamesOnly(const std::string& text)
+{
+  std::string shortened;
+  size_t i = 0;
+  while (i < text.size())
+  {
+    const bool pathStarts = text[i] == '/' && (i == 0 || text[i - 1] == ' ');
+    if (!pathStarts)
+    {
+      shortened += text[i++];
+      continue;
+    }
+    // A path runs to the ": " or the end of the line that follows it.
+    size_t end = text.find(": ", i);
+    if (end == std::string::npos) end = text.size();
+    const std::string path = text.substr(i, end - i);
+    const size_t slash = path.find_last_of('/');
+    shortened += slash + 1 < path.size() ? path.substr(slash + 1) : path;
+    i = end;
+  }
+  return shortened;
+}
+
 void AppPreferences::Refresh(bool relistDevices)
 {
   // Taken first, so that a change while the lists are made is seen at the next look.
@@ -125,8 +148,13 @@ void AppPreferences::Refresh(bool relistDevices)
   }
   else
     mStatus = "no audio: " + mHost.AudioError();
+  const std::string warning = mHost.AudioWarning();
+  if (running && !warning.empty()) mStatus += "\n" + warning;
+  const std::string midiError = mHost.MidiInputError();
+  if (!midiError.empty()) mStatus += "\nno MIDI input: " + midiError;
+  // A line is cut to the box's width: the reason must not go behind a long folder.
   const std::string saveError = mHost.SaveError();
-  if (!saveError.empty()) mStatus += "\n" + saveError;
+  if (!saveError.empty()) mStatus += "\n" + FileNamesOnly(saveError);
 }
 
 bool AppPreferences::FollowHost()

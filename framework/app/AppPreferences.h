@@ -76,8 +76,9 @@ public:
   bool FollowHost();
 
   // One line on the audio in use ("JACK \"system\", 48000 Hz, 512 frames", with "(set by the server)" when
-  // it runs another buffer size than the one chosen) or on why there is none; then, on a line of its own,
-  // why the settings file could not be written, while it could not.
+  // it runs another buffer size than the one chosen) or on why there is none; then, each on a line of its
+  // own: what is wrong while it plays (its device gone), why there is no MIDI input, and why the settings
+  // file could not be written (with file names, not their folders), while each holds.
   const std::string& Status() const { return mStatus; }
 
 private:
@@ -97,5 +98,8 @@ private:
   bool mAppliedOk = false;           // written by the worker before mApplied
   std::string mApplyError;           // likewise
 };
+
+// `text` with every absolute path that follows a space (or opens it) cut to its file name. [any-thread]
+std::string FileNamesOnly(const std::string& text);
 
 } // namespace iplug

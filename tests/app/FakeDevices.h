@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vqtest
@@ -48,6 +49,8 @@ struct FakeDriverSetup
   unsigned openedFrames = 0; // 0: what was asked
   bool threaded = false;     // a callback thread delivers buffers until the stream is aborted
   bool stalls = false;       // the callback thread stops calling back once the host asks for the last buffer
+  bool serverSetsFormat = false; // as JACK: the rate and period are the server's
+  std::string warning;           // said once after each start (a connection the server refused)
 };
 
 inline iplug::AudioDeviceInfo Device(unsigned id, std::string name, bool isDefault,
@@ -101,7 +104,17 @@ public:
   std::function<void(FakeAudioDriver*)> onDelete;
 
   std::string Name() const override { return mName; }
-  std::vector<iplug::AudioDeviceInfo> OutputDevices() override { return mSetup.devices; }
+  std::vector<iplug::AudioDeviceInfo> OutputDevices() override
+  {
+    std::lock_guard<std::mutex> lock(mDevicesMutex);
+    return mSetup.devices;
+  }
+  // A device appears while the driver lives. [test thread]
+  void AddDevice(iplug::AudioDeviceInfo device)
+  {
+    std::lock_guard<std::mutex> lock(mDevicesMutex);
+    mSetup.devices.push_back(std::move(device));
+  }
 
   bool OpenStream(unsigned deviceId, int nChannels, unsigned& sampleRate, unsigned& bufferFrames,
                   iplug::AudioStreamCallback& callback, std::string& error) override
@@ -124,6 +137,7 @@ public:
   bool StartStream(std::string&) override
   {
     mLog.Add("audio:start");
+    mWarning = mSetup.warning;
     mRunning = true;
     mStop = false; // a stream may be started again after an abort
     if (mSetup.threaded)
@@ -141,6 +155,17 @@ public:
   }
   bool IsStreamRunning() override { return mRunning; }
   bool StreamLost() override { return mLost.load(); }
+  unsigned CurrentBufferFrames() const override { return serverFrames.load(); }
+  bool ServerSetsFormat() const override { return mSetup.serverSetsFormat; }
+  bool DevicePresent() override { return devicePresent.load(); }
+  bool ReconnectDevice(std::string&) override
+  {
+    mLog.Add("audio:reconnect");
+    return true;
+  }
+  std::string TakeWarning() override { return std::exchange(mWarning, std::string()); }
+  std::atomic<unsigned> serverFrames{0}; // the period a server says it runs now, 0 for none
+  std::atomic<bool> devicePresent{true};
   // The server goes away: no more buffers, and the stream counts as lost. [test thread]
   void Lose()
   {
@@ -188,7 +213,9 @@ private:
   }
 
   std::string mName;
-  FakeDriverSetup mSetup;
+  std::mutex mDevicesMutex;
+  FakeDriverSetup mSetup; // its devices under mDevicesMutex
+  std::string mWarning;
   CallLog& mLog;
   iplug::AudioStreamCallback* mCallback = nullptr;
   int mChannels = 0;
@@ -209,11 +236,20 @@ class FakeMidiInput final : public iplug::MidiInput
 public:
   // `sources` may change while the port lives (a source appearing), under `sourcesMutex`.
   FakeMidiInput(const std::vector<std::string>& sources, std::mutex& sourcesMutex, std::string server,
-                CallLog& log)
-      : mSources(sources), mSourcesMutex(sourcesMutex), mServer(std::move(server)), mLog(log)
+                CallLog& log, bool connectsSource = false)
+      : mSources(sources), mSourcesMutex(sourcesMutex), mServer(std::move(server)), mLog(log),
+        mConnectsSource(connectsSource)
   {
   }
   std::string Server() const override { return mServer; }
+  bool Lost() const override { return lost.load(); }
+  std::atomic<bool> lost{false}; // its server went away
+  bool ConnectSource(const std::string& source, std::string& error) override
+  {
+    if (!mConnectsSource) return iplug::MidiInput::ConnectSource(source, error);
+    mLog.Add("midi-in:connect '" + source + "'");
+    return true;
+  }
   ~FakeMidiInput() override { mLog.Add("midi-in:delete"); }
   std::vector<std::string> Sources() override
   {
@@ -250,6 +286,7 @@ private:
   std::mutex& mSourcesMutex;
   std::string mServer;
   CallLog& mLog;
+  bool mConnectsSource;
   iplug::MidiInputHandler mHandler = nullptr;
   void* mUser = nullptr;
 };
@@ -262,6 +299,8 @@ public:
   {
   }
   std::string Server() const override { return mServer; }
+  bool Lost() const override { return lost.load(); }
+  std::atomic<bool> lost{false};
   ~FakeMidiOutput() override { mLog.Add("midi-out:delete"); }
   std::vector<std::string> Destinations() override { return mDestinations; }
   bool Open(const std::string& destination, const std::string& portName, std::string& error) override
@@ -292,6 +331,8 @@ public:
   FakeAudioDriver* lastDriver = nullptr; // valid until the host deletes it
   std::shared_ptr<BufferHistory> lastHistory;
   FakeMidiInput* lastMidiIn = nullptr;
+  FakeMidiOutput* lastMidiOut = nullptr;
+  bool midiConnectsSource = false;  // the input connects a later source to the port as it is (JACK)
   std::string midiServer;           // the driver whose server carries the MIDI ports, empty for none
   std::atomic<bool> serverUp{true}; // what DriverAnswers says
   std::atomic<bool> midiUp{true};   // whether MIDI ports can be made
@@ -344,7 +385,8 @@ public:
       error = "no MIDI server";
       return nullptr;
     }
-    auto in = std::make_unique<FakeMidiInput>(midiSources, sourcesMutex, midiServer, mLog);
+    auto in =
+        std::make_unique<FakeMidiInput>(midiSources, sourcesMutex, midiServer, mLog, midiConnectsSource);
     lastMidiIn = in.get();
     return in;
   }
@@ -357,7 +399,9 @@ public:
       error = "no MIDI server";
       return nullptr;
     }
-    return std::make_unique<FakeMidiOutput>(midiDestinations, midiServer, mLog);
+    auto out = std::make_unique<FakeMidiOutput>(midiDestinations, midiServer, mLog);
+    lastMidiOut = out.get();
+    return out;
   }
 
 private:

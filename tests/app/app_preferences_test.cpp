@@ -162,6 +162,32 @@ TEST_F(PreferencesFixture, AStartedChoiceRunsBesideTheCallerAndTakesNoSecondUnti
   EXPECT_TRUE(host->AudioRunning());
 }
 
+TEST_F(PreferencesFixture, WithoutAnyMidiSystemTheStatusSaysWhy)
+{
+  devices.midiUp = false;
+  Start("[audio]\ndriver=jack\n");
+  EXPECT_EQ(prefs->Status(), "JACK \"system\", 48000 Hz, 512 frames\nno MIDI input: no MIDI server");
+}
+
+TEST(FileNamesOnly, CutsAbsolutePathsToTheirFileNames)
+{
+  const struct
+  {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"cannot save the settings: /home/u/.local/share/P/settings.ini: Permission denied",
+       "cannot save the settings: settings.ini: Permission denied"},
+      {"cannot write /tmp/x/settings.ini.tmp: No space left on device",
+       "cannot write settings.ini.tmp: No space left on device"},
+      {"/a/b: gone", "b: gone"},
+      {"no path here: a/b relative", "no path here: a/b relative"},
+      {"ends in a folder /a/b/", "ends in a folder /a/b/"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(iplug::FileNamesOnly(c.text), c.expected) << c.text;
+}
+
 TEST_F(PreferencesFixture, TheStatusFollowsTheServerTheRunningSizeAndAFailedSave)
 {
   devices.drivers["jack"].openedFrames = 256; // the server runs its own size
@@ -189,13 +215,23 @@ TEST_F(PreferencesFixture, TheStatusFollowsTheServerTheRunningSizeAndAFailedSave
   devices.serverUp = true;
   EXPECT_TRUE(statusBecomes(playing)) << prefs->Status();
 
+  // The server changes its period while the stream plays: the status and the field follow.
+  devices.lastDriver->serverFrames = 1024;
+  EXPECT_TRUE(statusBecomes("JACK \"system\", 48000 Hz, 1024 frames (set by the server)")) << prefs->Status();
+  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kBufferSize), "1024 frames");
+  devices.lastDriver->serverFrames = 256;
+  EXPECT_TRUE(statusBecomes(playing)) << prefs->Status();
+
   // A file that cannot be written: the choice plays, and the status says why it was not saved.
   std::filesystem::remove(settings);
   std::filesystem::create_directories(settings / "in the way");
   EXPECT_FALSE(prefs->Choose(PreferenceField::kBufferSize,
                              IndexOf(*prefs, PreferenceField::kBufferSize, "128 frames")));
   EXPECT_TRUE(host->AudioRunning());
-  EXPECT_THAT(prefs->Status(), HasSubstr(playing + "\ncannot save the settings: ")) << prefs->Status();
+  EXPECT_THAT(prefs->Status(),
+              HasSubstr(playing + "\ncannot save the settings: settings.ini: not a regular file"))
+      << prefs->Status();
+  EXPECT_EQ(prefs->Status().find('/'), std::string::npos) << "no folder pushes the reason out of the box";
 
   // The client that listed MIDI destinations goes with the window.
   prefs.reset();
