@@ -76,13 +76,14 @@ TEST_F(HostFixture, ThePeriodTheServerRunsAndTheDeviceItPlaysToAreFollowed)
   unsigned changes = host->DeviceChanges();
   devices.lastDriver->serverFrames = 1024;
   EXPECT_TRUE(WaitUntil([&] { return host->BufferFrames() == 1024; }, std::chrono::seconds(5)));
-  EXPECT_NE(host->DeviceChanges(), changes) << "a window showing the size is told";
+  EXPECT_TRUE(WaitUntil([&] { return host->DeviceChanges() != changes; }, std::chrono::seconds(5)))
+      << "a window showing the size is told";
 
   changes = host->DeviceChanges();
   devices.lastDriver->devicePresent = false;
   ASSERT_TRUE(WaitUntil([&] { return !host->AudioWarning().empty(); }, std::chrono::seconds(5)));
   EXPECT_EQ(host->AudioWarning(), "the output device \"system\" went away; waiting for it to return");
-  EXPECT_NE(host->DeviceChanges(), changes);
+  EXPECT_TRUE(WaitUntil([&] { return host->DeviceChanges() != changes; }, std::chrono::seconds(5)));
   EXPECT_TRUE(host->AudioRunning()) << "the stream plays on, to nowhere, until the device returns";
   devices.lastDriver->devicePresent = true;
   EXPECT_TRUE(WaitUntil([&] { return host->AudioWarning().empty(); }, std::chrono::seconds(5)));
