@@ -4,13 +4,14 @@
 #include "JackClient.h"
 #include "JackDevices.h"
 #include "LibraryMessages.h"
+#include "RtStreamErrors.h"
+#include "ServerProbe.h"
 
 #include <RtAudio.h>
 #include <RtMidi.h>
 
 #include <algorithm>
 #include <atomic>
-#include <unistd.h>
 
 namespace iplug
 {
@@ -49,7 +50,7 @@ thread_local std::string tLastError;
 
 void OnRtAudioError(RtAudioError::Type type, const std::string& text)
 {
-  if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+  if (!EndsTheStream(type, text)) return;
   if (tKeepErrorText)
   {
     tLastError = text;
@@ -150,7 +151,8 @@ public:
   {
     QuietLibraries quiet;
     ErrorTextScope keepText;
-    const unsigned errorsBefore = sStreamErrors.load(std::memory_order_acquire);
+    // Taken before the callback can run: it compares against it.
+    mErrorsAtStart.store(sStreamErrors.load(std::memory_order_acquire), std::memory_order_release);
     try
     {
       mAudio.startStream();
@@ -165,7 +167,6 @@ public:
       error = tLastError.empty() ? "the stream did not start" : tLastError;
       return false;
     }
-    mErrorsAtStart.store(errorsBefore, std::memory_order_release);
     mStarted.store(true, std::memory_order_release);
     return true;
   }
@@ -175,8 +176,7 @@ public:
   bool StreamLost() override
   {
     if (!mStarted.load(std::memory_order_acquire)) return false;
-    return sStreamErrors.load(std::memory_order_acquire) != mErrorsAtStart.load(std::memory_order_acquire) ||
-           !mAudio.isStreamOpen();
+    return FailedSinceStart() || !mAudio.isStreamOpen();
   }
 
   void AbortStream() override
@@ -205,10 +205,21 @@ public:
   }
 
 private:
+  // Whether a stream error has come since the stream was started. [any-thread] Never blocks.
+  bool FailedSinceStart() const
+  {
+    return sStreamErrors.load(std::memory_order_acquire) != mErrorsAtStart.load(std::memory_order_acquire);
+  }
+
+  // RtAudio's stream callback. [audio-thread] Allocates, locks and blocks nothing.
   static int Callback(void* outputBuffer, void*, unsigned int nFrames, double, RtAudioStreamStatus,
                       void* user)
   {
     auto* self = static_cast<RtAudioDriver*>(user);
+    // A stream whose server has gone fails every write at once, and RtAudio's thread would call again
+    // straight away, for ever. Asking RtAudio to abort makes that thread wait until the stream is closed;
+    // only from here can it be stopped without a race with the write it is in.
+    if (self->FailedSinceStart()) return 2;
     auto* samples = static_cast<double*>(outputBuffer);
     const size_t nChannels = self->mChannels.size();
     for (size_t ch = 0; ch < nChannels; ++ch)
@@ -231,9 +242,10 @@ private:
 // ALSA back end throws (after printing a complaint) where there is no sequencer device, so a missing device
 // is not even tried.
 template <typename Port>
-std::unique_ptr<Port> MakeSequencerPort(const std::string& clientName, std::string& error)
+std::unique_ptr<Port> MakeSequencerPort(const ServerPlaces& places, const std::string& clientName,
+                                        std::string& error)
 {
-  if (::access("/dev/snd/seq", R_OK | W_OK) != 0) return nullptr;
+  if (!SequencerExists(places)) return nullptr;
   try
   {
     return std::make_unique<Port>(RtMidi::LINUX_ALSA, clientName);
@@ -436,6 +448,8 @@ public:
 
   bool DriverAnswers(const std::string& name) override
   {
+    // Asked twice a second while nothing plays: a server that is not there at all costs only a look.
+    if (!DriverMayAnswer(name, ServerPlaces::FromEnvironment())) return false;
     QuietLibraries quiet;
     if (name == "jack") return JackServerAnswers(mJackClientName);
     return DeviceLayer::DriverAnswers(name);
@@ -445,20 +459,33 @@ public:
   std::unique_ptr<MidiInput> CreateMidiInput(const std::string& clientName, std::string& error) override
   {
     QuietLibraries quiet;
-    if (auto in = MakeSequencerPort<RtMidiIn>(clientName, error))
+    const ServerPlaces places = ServerPlaces::FromEnvironment();
+    if (auto in = MakeSequencerPort<RtMidiIn>(places, clientName, error))
       return std::make_unique<RtMidiInput>(std::move(in));
+    if (NoMidiSystem(places, error)) return nullptr;
     return MakeJackMidiInput(mJackClientName, error);
   }
 
   std::unique_ptr<MidiOutput> CreateMidiOutput(const std::string& clientName, std::string& error) override
   {
     QuietLibraries quiet;
-    if (auto out = MakeSequencerPort<RtMidiOut>(clientName, error))
+    const ServerPlaces places = ServerPlaces::FromEnvironment();
+    if (auto out = MakeSequencerPort<RtMidiOut>(places, clientName, error))
       return std::make_unique<RtMidiOutput>(std::move(out));
+    if (NoMidiSystem(places, error)) return nullptr;
     return MakeJackMidiOutput(mJackClientName, clientName, error);
   }
 
 private:
+  // True, with the reason, when neither the sequencer nor a JACK server is there; the watcher asks again
+  // every round while a port is missing, and the preferences window shows the reason. [any-thread]
+  static bool NoMidiSystem(const ServerPlaces& places, std::string& error)
+  {
+    if (SequencerExists(places) || JackMayAnswer(places)) return false;
+    error = std::string("no ALSA sequencer (") + kSequencerDevice + ") and no JACK server";
+    return true;
+  }
+
   std::string mJackClientName;
 };
 
