@@ -27,8 +27,8 @@ if [ "$set_name" = test ]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     # window tests, end-to-end audio tests, the install check
     xvfb xdotool x11-utils jackd2 jack-capture desktop-file-utils
-    # PulseAudio through a private PipeWire: the servers, pactl and parec, and a session bus of its own
-    pipewire pipewire-pulse wireplumber pulseaudio-utils dbus-daemon
+    # PulseAudio and JACK through a private PipeWire: the servers, pw-jack, pactl and parec, and a session bus
+    pipewire pipewire-pulse pipewire-jack wireplumber pulseaudio-utils dbus-daemon
     # real VST3 host for the module tests
     ardour
   )

@@ -168,6 +168,8 @@ private:
   // Under mDeviceMutex, while a stream plays: follows the period the server runs and the device the stream
   // plays to, and says what went wrong on the way.
   void FollowRunningStream();
+  // Says when the stream's device goes, and connects it again when it comes back.
+  void FollowDevice();
   void ReportDroppedMidi();
   // Whether `settings` would open the stream as it runs now.
   bool SameStream(const AppSettings& settings);

@@ -104,6 +104,33 @@ void IPlugAPPHost::FollowRunningStream()
                   << std::endl;
     CountDeviceChange();
   }
+  // Started on a stand-in (the chosen device was missing): moves to the chosen one once it is there, whether
+  // the stand-in is still there or not (a server may drop it as the device comes).
+  bool listed = false;
+  if (!mWantedDevice.empty())
+    for (const AudioDeviceInfo& d : mAudio->OutputDevices())
+      listed = listed || d.name == mWantedDevice;
+  if (!listed)
+  {
+    FollowDevice();
+    return;
+  }
+  const std::string wanted = mWantedDevice;
+  StopAudio();
+  mSettings.device = wanted;
+  if (OpenAudio(true) != AudioResult::kRunning)
+  {
+    StartWaiting(Waiting::kForStart);
+    return;
+  }
+  AppMessages() << mOptions.productName << ": the output device \"" << wanted
+                << "\" appeared; playing through it" << std::endl;
+  std::string saveError;
+  if (!SaveSettings(saveError)) AppMessages() << mOptions.productName << ": " << saveError << std::endl;
+}
+
+void IPlugAPPHost::FollowDevice()
+{
   const bool present = mAudio->DevicePresent();
   std::string error;
   if (!present && !mDeviceGone)
@@ -121,24 +148,6 @@ void IPlugAPPHost::FollowRunningStream()
                   << "\" is back; connected" << std::endl;
     CountDeviceChange();
   }
-  if (mWantedDevice.empty() || mDeviceGone) return;
-  // Started on a stand-in (the chosen device was missing): moves to the chosen one once it is there.
-  bool listed = false;
-  for (const AudioDeviceInfo& d : mAudio->OutputDevices())
-    listed = listed || d.name == mWantedDevice;
-  if (!listed) return;
-  const std::string wanted = mWantedDevice;
-  StopAudio();
-  mSettings.device = wanted;
-  if (OpenAudio(true) != AudioResult::kRunning)
-  {
-    StartWaiting(Waiting::kForStart);
-    return;
-  }
-  AppMessages() << mOptions.productName << ": the output device \"" << wanted
-                << "\" appeared; playing through it" << std::endl;
-  std::string saveError;
-  if (!SaveSettings(saveError)) AppMessages() << mOptions.productName << ": " << saveError << std::endl;
 }
 
 void IPlugAPPHost::ReportDroppedMidi()
