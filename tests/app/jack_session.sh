@@ -135,11 +135,11 @@ start_notes() {
   pids+=("$seq_pid")
 }
 
-# Waits for the recording and checks it against the notes. A note reaches the program at the start of a later
-# device buffer: the sequencer's offset inside its period is dropped, and the MIDI client may run after the
-# audio client in a cycle; hence a few periods of tolerance.
+# Waits for the recording and checks it against the notes. JACK MIDI keeps each message's frame in its
+# period, so a note sounds where it was sent, its start measured from the first note's: within 2 frames,
+# what the onset of the same sound can move by.
 check_recording() {
   local note_list
   note_list=$(IFS=,; echo "${notes[*]}")
-  "$checker" "$work/rec.wav" "$note_list" $(( 4 * period )) || fail "the recording does not match the notes"
+  "$checker" "$work/rec.wav" "$note_list" 2 || fail "the recording does not match the notes"
 }

@@ -16,11 +16,12 @@ app="$1"
 checker="$2"
 work="$3"
 rate=48000
-period=512
-# 2 s, 2.5 s and 3 s after the sequencer starts: time to connect it by hand first.
-notes=(96000 120000 144000)
+period=256
+# Every half second from 2 s after the sequencer starts (time to connect it by hand first), each at another
+# frame of its period: 0, 64, 128, 200 and 255.
+notes=(96000 120128 144256 168392 192255)
 loop=960000
-record_seconds=5
+record_seconds=6
 repeat="${REPEAT:-1}"
 paused="${PAUSED:-1}"
 
