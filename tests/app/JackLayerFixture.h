@@ -115,7 +115,9 @@ protected:
   void TearDown() override { StopServer(); }
 
   // Starts a dummy server with `period` frames and waits until it answers; false without jackd or jack_wait.
-  bool StartServer(int period = 256)
+  // `selfConnect` is jackd's -a mode: ' ' lets clients connect their own ports, "A" refuses every such
+  // connection.
+  bool StartServer(int period = 256, const char* selfConnect = " ")
   {
     const std::string frames = std::to_string(period);
     mServer = fork();
@@ -125,8 +127,8 @@ protected:
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
-      execlp("jackd", "jackd", "--no-realtime", "-t", "5000", "-d", "dummy", "-r", "48000", "-p",
-             frames.c_str(), static_cast<char*>(nullptr));
+      execlp("jackd", "jackd", "--no-realtime", "-t", "5000", "-a", selfConnect, "-d", "dummy", "-r", "48000",
+             "-p", frames.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     // Asked from another process: this one may hold a client of the server before.

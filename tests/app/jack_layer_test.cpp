@@ -172,4 +172,32 @@ TEST_F(JackLayerFixture, AClientWhoseServerWentAwayIsLetGoBeforeAnotherIsMade)
   EXPECT_TRUE(WaitUntil([&] { return callback.buffers.load() > before + 4; }, std::chrono::seconds(5)));
 }
 
+TEST_F(JackLayerFixture, PortsStayForOthersWhenTheServerRefusesTheirConnectionAndAcrossStreams)
+{
+  START_SERVER_OR_SKIP(256, "A");
+  RecordingCallback callback;
+  unsigned frames = 256;
+  auto driver = OpenOnSystem(callback, frames);
+  ASSERT_TRUE(driver);
+  std::string error;
+  ASSERT_TRUE(driver->StartStream(error)) << "a refused connection does not stop the stream: " << error;
+  EXPECT_EQ(driver->TakeWarning(),
+            "JACK did not connect \"vqlayer:outport 1\" to \"system:playback_2\"; its ports "
+            "wait for a connection");
+  EXPECT_TRUE(driver->TakeWarning().empty()) << "said once";
+  EXPECT_EQ(std::system("timeout 5 jack_connect vqlayer:'outport 0' system:playback_2"), 0)
+      << "others can connect the ports";
+
+  // The next stream on the same device keeps the ports, and what others connected to them.
+  driver->AbortStream();
+  driver->CloseStream();
+  unsigned rate = 48000;
+  ASSERT_TRUE(driver->OpenStream(0, 2, rate, frames, callback, error)) << error;
+  ASSERT_TRUE(driver->StartStream(error)) << error;
+  EXPECT_EQ(std::system("timeout 5 jack_lsp -c vqlayer:'outport 0' | grep -qx '   system:playback_2'"), 0)
+      << "the connection made by hand was dropped";
+  const int before = callback.buffers.load();
+  EXPECT_TRUE(WaitUntil([&] { return callback.buffers.load() > before + 4; }, std::chrono::seconds(5)));
+}
+
 } // namespace
