@@ -28,17 +28,7 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
     mSettings.bufferSize = settings.bufferSize;
     mSettings.midiIn = settings.midiIn;
     mSettings.midiOut = settings.midiOut;
-    if (midiInChanged)
-    {
-      CloseMidiInput();
-      OpenMidiInput();
-    }
-    if (midiOutChanged)
-    {
-      CloseMidiOutput();
-      OpenMidiOutput();
-    }
-    ConnectMidiSourceOnceItAppears();
+    ReopenMidi(midiInChanged, midiOutChanged);
     CountDeviceChange();
     std::string saveError;
     if (SaveSettings(saveError)) return true;
@@ -55,17 +45,7 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
   mSettings = settings;
   mWaiting = Waiting::kNothing;
   mWantedDevice.clear();
-  if (midiInChanged)
-  {
-    CloseMidiInput();
-    OpenMidiInput();
-  }
-  if (midiOutChanged)
-  {
-    CloseMidiOutput();
-    OpenMidiOutput();
-  }
-  ConnectMidiSourceOnceItAppears();
+  ReopenMidi(midiInChanged, midiOutChanged);
   if (driverChanged)
   {
     mAudio.reset();
@@ -92,6 +72,22 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
   else
     AppMessages() << mOptions.productName << ": now running without audio: " << mAudioError << std::endl;
   return running && saved;
+}
+
+void IPlugAPPHost::ReopenMidi(bool input, bool output)
+{
+  if (input)
+  {
+    CloseMidiInput();
+    OpenMidiInput();
+  }
+  if (output)
+  {
+    CloseMidiOutput();
+    OpenMidiOutput();
+  }
+  // The same source chosen again, absent when its port opened, is connected if it is there now.
+  ConnectMidiSourceOnceItAppears();
 }
 
 } // namespace iplug

@@ -120,19 +120,30 @@ protected:
   bool StartServer(int period = 256, const char* selfConnect = " ")
   {
     const std::string frames = std::to_string(period);
-    mServer = fork();
-    if (mServer == 0)
+    mServer = Spawn({"jackd", "--no-realtime", "-t", "5000", "-a", selfConnect, "-d", "dummy", "-r", "48000",
+                     "-p", frames});
+    // Asked from another process: this one may hold a client of the server before.
+    return mServer > 0 && std::system("timeout 15 jack_wait -w >/dev/null 2>&1") == 0;
+  }
+
+  // Starts `args` with its output thrown away, ended with this process at the latest.
+  static pid_t Spawn(std::vector<std::string> args)
+  {
+    const pid_t child = fork();
+    if (child == 0)
     {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
-      execlp("jackd", "jackd", "--no-realtime", "-t", "5000", "-a", selfConnect, "-d", "dummy", "-r", "48000",
-             "-p", frames.c_str(), static_cast<char*>(nullptr));
+      std::vector<char*> argv;
+      for (std::string& arg : args)
+        argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
       _exit(127);
     }
-    // Asked from another process: this one may hold a client of the server before.
-    return mServer > 0 && std::system("timeout 15 jack_wait -w >/dev/null 2>&1") == 0;
+    return child;
   }
 
   void StopServer()

@@ -108,20 +108,7 @@ protected:
       args.push_back(std::to_string(note));
       args.push_back("1");
     }
-    mSequencer = fork();
-    if (mSequencer == 0)
-    {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (std::string& arg : args)
-        argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
+    mSequencer = Spawn(args);
     const std::string input = kProgram + ":" + kProgram;
     return mSequencer > 0 &&
            WaitUntil([] { return std::system("timeout 5 jack_lsp 2>/dev/null | grep -qx vqseq:out") == 0; },

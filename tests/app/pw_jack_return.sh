@@ -36,6 +36,16 @@ expect_heard() {
   echo "$1: peak $peak"
   at_most "$heard" "$peak" || fail "$1: the notes were not heard (peak $peak)"
 }
+# sink_comes WHAT SAYING: loads the sink, and expects the program connected to it, SAYING so, and heard there.
+sink_comes() {
+  local since
+  since=$(date +%s%N)
+  sink_module=$(pactl load-module module-null-sink sink_name="$sink") || fail "$1: could not load the sink"
+  wait_for 10 connected_to_sink || fail "$1: the program is not connected to the sink"
+  echo "$1: connected $(ms_since "$since") ms after the sink appeared"
+  said "$2" 1 || fail "$1: the program did not say \"$2\""
+  expect_heard "$1"
+}
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 <= b + 0) }'; }
 
 start_pipewire || fail "the private PipeWire did not start"
@@ -51,12 +61,7 @@ pids+=("$app_pid")
 wait_for 15 grep -q 'playing through jack' "$log" || fail "the program did not play through PipeWire's JACK"
 
 # 1. The sink comes after the program, which moves to it from the stand-in.
-since=$(date +%s%N)
-sink_module=$(pactl load-module module-null-sink sink_name="$sink") || fail "could not load the sink"
-wait_for 10 connected_to_sink || fail "the program did not move to the sink once it appeared"
-echo "moved to the sink $(ms_since "$since") ms after it appeared"
-said "the output device \"$device\" appeared; playing through it" 1 || fail "the move was not said"
-expect_heard "on the sink that came later"
+sink_comes "on the sink that came later" "the output device \"$device\" appeared; playing through it"
 
 # 2. PipeWire switches its period: the program says the new size.
 pw-metadata -n settings 0 clock.force-quantum 256 >/dev/null || fail "could not force the quantum"
@@ -66,12 +71,7 @@ pw-metadata -n settings 0 clock.force-quantum 0 >/dev/null
 # 3. The sink goes and comes back.
 pactl unload-module "$sink_module" || fail "could not unload the sink"
 wait_for 5 said "the output device \"$device\" went away" 1 || fail "the lost sink was not said"
-since=$(date +%s%N)
-sink_module=$(pactl load-module module-null-sink sink_name="$sink") || fail "could not load the sink again"
-wait_for 10 connected_to_sink || fail "the program did not connect to the sink that came back"
-echo "connected again $(ms_since "$since") ms after the sink came back"
-said "is back; connected" 1 || fail "the sink's return was not said"
-expect_heard "on the sink that came back"
+sink_comes "on the sink that came back" "the output device \"$device\" is back; connected"
 
 # 4. PipeWire, WirePlumber and pipewire-pulse restart.
 for round in 1 2; do
