@@ -200,4 +200,26 @@ TEST_F(JackLayerFixture, PortsStayForOthersWhenTheServerRefusesTheirConnectionAn
   EXPECT_TRUE(WaitUntil([&] { return callback.buffers.load() > before + 4; }, std::chrono::seconds(5)));
 }
 
+TEST_F(JackLayerFixture, ThePeriodTheServerSwitchesToIsFollowedWhileTheStreamPlays)
+{
+  START_SERVER_OR_SKIP(256);
+  RecordingCallback callback;
+  unsigned frames = 256;
+  auto driver = OpenOnSystem(callback, frames);
+  ASSERT_TRUE(driver);
+  std::string error;
+  ASSERT_TRUE(driver->StartStream(error)) << error;
+  EXPECT_EQ(driver->CurrentBufferFrames(), 256u);
+  for (unsigned period : {1024u, 128u})
+  {
+    ASSERT_EQ(std::system(("timeout 5 jack_bufsize " + std::to_string(period) + " >/dev/null 2>&1").c_str()),
+              0);
+    EXPECT_TRUE(WaitUntil([&] { return driver->CurrentBufferFrames() == period; }, std::chrono::seconds(5)))
+        << "still " << driver->CurrentBufferFrames() << " frames, not " << period;
+    const int before = callback.buffers.load();
+    EXPECT_TRUE(WaitUntil([&] { return callback.buffers.load() > before + 4; }, std::chrono::seconds(5)))
+        << "the stream plays on at " << period << " frames";
+  }
+}
+
 } // namespace
