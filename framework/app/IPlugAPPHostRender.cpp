@@ -34,6 +34,9 @@ private:
 #endif
 };
 
+// The audio thread writes down who renders at every buffer: that must never take a lock.
+static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+
 } // namespace
 
 void IPlugAPPHost::QueueMidi(const unsigned char* bytes, size_t size)
