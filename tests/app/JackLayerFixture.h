@@ -170,6 +170,17 @@ protected:
     return nullptr;
   }
 
+  // The same, started; null, with a failure, when it does not start.
+  static std::unique_ptr<AudioDriver> PlayingOnSystem(RecordingCallback& callback)
+  {
+    unsigned frames = 256;
+    auto driver = OpenOnSystem(callback, frames);
+    std::string error;
+    if (!driver || driver->StartStream(error)) return driver;
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+
   static std::vector<std::string> OwnPorts(JackClient& client, unsigned long flags = 0)
   {
     std::vector<std::string> names;

@@ -142,11 +142,9 @@ TEST_F(JackLayerFixture, AClientWhoseServerWentAwayIsLetGoBeforeAnotherIsMade)
 {
   START_SERVER_OR_SKIP();
   RecordingCallback callback;
-  unsigned frames = 256;
-  auto driver = OpenOnSystem(callback, frames);
+  auto driver = PlayingOnSystem(callback);
   ASSERT_TRUE(driver);
   std::string error;
-  ASSERT_TRUE(driver->StartStream(error)) << error;
   auto in = MakeJackMidiInput(kName, error);
   ASSERT_TRUE(in) << error;
   ASSERT_TRUE(in->Open("", kName, error)) << error;
@@ -165,9 +163,8 @@ TEST_F(JackLayerFixture, AClientWhoseServerWentAwayIsLetGoBeforeAnotherIsMade)
   in.reset();
   // Closed on a thread of its own, once libjack's threads have had time to end.
   EXPECT_TRUE(WaitUntil([] { return JackServerAnswers(kName); }, std::chrono::seconds(5)));
-  driver = OpenOnSystem(callback, frames);
+  driver = PlayingOnSystem(callback);
   ASSERT_TRUE(driver);
-  ASSERT_TRUE(driver->StartStream(error)) << error;
   const int before = callback.buffers.load();
   EXPECT_TRUE(WaitUntil([&] { return callback.buffers.load() > before + 4; }, std::chrono::seconds(5)));
 }
@@ -204,11 +201,9 @@ TEST_F(JackLayerFixture, ThePeriodTheServerSwitchesToIsFollowedWhileTheStreamPla
 {
   START_SERVER_OR_SKIP(256);
   RecordingCallback callback;
-  unsigned frames = 256;
-  auto driver = OpenOnSystem(callback, frames);
+  auto driver = PlayingOnSystem(callback);
   ASSERT_TRUE(driver);
   std::string error;
-  ASSERT_TRUE(driver->StartStream(error)) << error;
   EXPECT_EQ(driver->CurrentBufferFrames(), 256u);
   for (unsigned period : {1024u, 128u})
   {
