@@ -98,6 +98,13 @@ public:
     error = "the port connects its source only when it opens";
     return false;
   }
+  // Moves the open port from the source `from` to `to` (either may be empty for none), keeping the other
+  // connections it has; false when the input can only do so by opening again. [ui-thread]
+  virtual bool ChangeSource(const std::string& from, const std::string& to, std::string& error)
+  {
+    (void)from;
+    return ConnectSource(to, error);
+  }
 };
 
 // A MIDI output port connected to a named destination. [ui-thread]

@@ -145,8 +145,9 @@ private:
   void OpenMidiInput(bool retrying = false);
   void OpenMidiOutput(bool retrying = false);
   void CloseMidi();
-  // Opens again the ports whose choice changed, keeping the others and what is connected to them.
-  void ReopenMidi(bool input, bool output);
+  // Opens again the ports whose choice changed (the input, when it can, only moves from `previousSource` to
+  // the new one), keeping the others and what is connected to them.
+  void ReopenMidi(bool input, bool output, const std::string& previousSource);
   void CloseMidiInput();
   void CloseMidiOutput();
   // `reconnecting`: on the watcher's thread, which tries again and again: no complaint on standard error,

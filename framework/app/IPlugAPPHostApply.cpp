@@ -20,6 +20,7 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
   const bool midiInChanged = settings.midiIn != mSettings.midiIn || !mMidiIn;
   const bool midiOutChanged =
       settings.midiOut != mSettings.midiOut || (!mMidiOut && !settings.midiOut.empty());
+  const std::string previousSource = mSettings.midiIn;
   if (mWaiting == Waiting::kNothing && !mDeviceGone && mWantedDevice.empty() && SameStream(settings))
   {
     // The stream plays on untouched; only the MIDI ports whose choice changed open again.
@@ -28,7 +29,7 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
     mSettings.bufferSize = settings.bufferSize;
     mSettings.midiIn = settings.midiIn;
     mSettings.midiOut = settings.midiOut;
-    ReopenMidi(midiInChanged, midiOutChanged);
+    ReopenMidi(midiInChanged, midiOutChanged, previousSource);
     CountDeviceChange();
     std::string saveError;
     if (SaveSettings(saveError)) return true;
@@ -45,7 +46,7 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
   mSettings = settings;
   mWaiting = Waiting::kNothing;
   mWantedDevice.clear();
-  ReopenMidi(midiInChanged, midiOutChanged);
+  ReopenMidi(midiInChanged, midiOutChanged, previousSource);
   if (driverChanged)
   {
     mAudio.reset();
@@ -74,9 +75,16 @@ bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error
   return running && saved;
 }
 
-void IPlugAPPHost::ReopenMidi(bool input, bool output)
+void IPlugAPPHost::ReopenMidi(bool input, bool output, const std::string& previousSource)
 {
-  if (input)
+  // The input port moves to the new source where it can (JACK), so that what others connected to it stays.
+  std::string error;
+  if (input && mMidiIn && mMidiIn->ChangeSource(previousSource, mSettings.midiIn, error))
+  {
+    mMidiSourceMissing = !mSettings.midiIn.empty() && !FindPortByName(mMidiIn->Sources(), mSettings.midiIn);
+    CountDeviceChange();
+  }
+  else if (input)
   {
     CloseMidiInput();
     OpenMidiInput();

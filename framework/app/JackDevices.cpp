@@ -341,6 +341,22 @@ public:
     return mClient->Connect(sources[*index], jack_port_name(mPort), error);
   }
 
+  bool ChangeSource(const std::string& from, const std::string& to, std::string& error) override
+  {
+    if (mPort == nullptr)
+    {
+      error = "the port is not open";
+      return false;
+    }
+    const std::vector<std::string> sources = Sources();
+    if (auto index = FindPortByName(sources, from))
+      mClient->Disconnect(sources[*index], jack_port_name(mPort));
+    // A source that is not there yet is connected once it appears; the port waits meanwhile.
+    std::string absent;
+    if (!to.empty()) ConnectSource(to, absent);
+    return true;
+  }
+
 private:
   // [audio-thread] Each message goes with its frame in the period.
   void Process(jack_nframes_t nFrames) override

@@ -250,6 +250,12 @@ public:
     mLog.Add("midi-in:connect '" + source + "'");
     return true;
   }
+  bool ChangeSource(const std::string& from, const std::string& to, std::string& error) override
+  {
+    if (!mConnectsSource) return iplug::MidiInput::ChangeSource(from, to, error);
+    mLog.Add("midi-in:change '" + from + "' to '" + to + "'");
+    return true;
+  }
   ~FakeMidiInput() override { mLog.Add("midi-in:delete"); }
   std::vector<std::string> Sources() override
   {

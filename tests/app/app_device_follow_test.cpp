@@ -24,26 +24,31 @@ TEST_F(HostFixture, ChoicesThatChangeNothingInTheStreamRestartNothingInIt)
   {
     const char* what;
     bool serverSetsFormat;
+    bool inputChangesSource; // the MIDI input moves its port to another source (JACK)
     std::function<void(iplug::AppSettings&)> change;
     bool audioRestarts;
     bool midiInReopens;
   };
   const Case cases[] = {
-      {"the same settings again", false, [](iplug::AppSettings&) {}, false, false},
-      {"no MIDI output again", false, [](iplug::AppSettings& s) { s.midiOut.clear(); }, false, false},
-      {"the device that plays, by name", false, [](iplug::AppSettings& s) { s.device = "system"; }, false,
+      {"the same settings again", false, false, [](iplug::AppSettings&) {}, false, false},
+      {"no MIDI output again", false, false, [](iplug::AppSettings& s) { s.midiOut.clear(); }, false, false},
+      {"the device that plays, by name", false, false, [](iplug::AppSettings& s) { s.device = "system"; },
+       false, false},
+      {"a buffer size the server ignores", true, false, [](iplug::AppSettings& s) { s.bufferSize = 1024; },
+       false, false},
+      {"a rate the server ignores", true, false, [](iplug::AppSettings& s) { s.sampleRate = 96000; }, false,
        false},
-      {"a buffer size the server ignores", true, [](iplug::AppSettings& s) { s.bufferSize = 1024; }, false,
+      {"another MIDI source", false, false, [](iplug::AppSettings& s) { s.midiIn = "keys"; }, false, true},
+      {"another MIDI source, moved to", false, true, [](iplug::AppSettings& s) { s.midiIn = "keys"; }, false,
        false},
-      {"a rate the server ignores", true, [](iplug::AppSettings& s) { s.sampleRate = 96000; }, false, false},
-      {"another MIDI source", false, [](iplug::AppSettings& s) { s.midiIn = "keys"; }, false, true},
-      {"a buffer size the stream takes", false, [](iplug::AppSettings& s) { s.bufferSize = 1024; }, true,
-       false},
+      {"a buffer size the stream takes", false, false, [](iplug::AppSettings& s) { s.bufferSize = 1024; },
+       true, false},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
     devices.drivers["jack"].serverSetsFormat = c.serverSetsFormat;
+    devices.midiConnectsSource = c.inputChangesSource;
     WriteAll(settings, "[audio]\ndriver=jack\n");
     Start(std::chrono::milliseconds(10), std::chrono::milliseconds(5000));
     ASSERT_TRUE(host->AudioRunning());
@@ -55,6 +60,7 @@ TEST_F(HostFixture, ChoicesThatChangeNothingInTheStreamRestartNothingInIt)
     const auto calls = log.Calls();
     EXPECT_EQ(Contains1(calls, "audio:abort"), c.audioRestarts);
     EXPECT_EQ(Contains1(calls, "midi-in:close"), c.midiInReopens);
+    EXPECT_EQ(Contains1(calls, "midi-in:change '' to 'keys'"), c.inputChangesSource);
     EXPECT_FALSE(Contains1(calls, "audio:delete")) << "the driver stays";
     EXPECT_TRUE(host->AudioRunning());
     EXPECT_EQ(host->Settings().bufferSize, wanted.bufferSize) << "the choice is kept all the same";

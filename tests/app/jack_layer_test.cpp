@@ -217,4 +217,42 @@ TEST_F(JackLayerFixture, ThePeriodTheServerSwitchesToIsFollowedWhileTheStreamPla
   }
 }
 
+TEST_F(JackLayerFixture, TheMidiInputMovesToAnotherSourceKeepingItsPortAndWhatOthersConnected)
+{
+  START_SERVER_OR_SKIP();
+  std::vector<pid_t> sources;
+  for (const char* name : {"srca", "srcb", "srcc"})
+    sources.push_back(Spawn({"jack_midiseq", name, "960000", "950000", "60", "10"}));
+  auto listed = [](const std::string& port)
+  { return std::system(("timeout 5 jack_lsp 2>/dev/null | grep -qx '" + port + "'").c_str()) == 0; };
+  ASSERT_TRUE(WaitUntil([&] { return listed("srca:out") && listed("srcb:out") && listed("srcc:out"); },
+                        std::chrono::seconds(10)));
+  std::string error;
+  auto in = MakeJackMidiInput(kName, error);
+  ASSERT_TRUE(in) << error;
+  ASSERT_TRUE(in->Open("srca:out", kName, error)) << error;
+  const std::string port = kName + ":" + kName;
+  ASSERT_EQ(std::system(("timeout 5 jack_connect srcc:out '" + port + "'").c_str()), 0) << "by hand";
+  auto connections = [&]
+  {
+    std::string found;
+    for (const char* source : {"srca:out", "srcb:out", "srcc:out"})
+      if (std::system(("timeout 5 jack_lsp -c '" + port + "' | grep -qx '   " + source + "'").c_str()) == 0)
+        found += std::string(found.empty() ? "" : " ") + source;
+    return found;
+  };
+  EXPECT_EQ(connections(), "srca:out srcc:out");
+
+  ASSERT_TRUE(in->ChangeSource("srca:out", "srcb:out", error)) << error;
+  EXPECT_EQ(connections(), "srcb:out srcc:out") << "the port moved, and the connection made by hand stayed";
+  ASSERT_TRUE(in->ChangeSource("srcb:out", "", error)) << error;
+  EXPECT_EQ(connections(), "srcc:out");
+  in.reset();
+  for (pid_t source : sources)
+  {
+    kill(source, SIGTERM);
+    waitpid(source, nullptr, 0);
+  }
+}
+
 } // namespace
