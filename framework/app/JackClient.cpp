@@ -17,6 +17,9 @@ struct JackClient::Registry
   std::mutex mutex;
   std::condition_variable closed;
   JackClient* live = nullptr;
+  // The client a look for the server opened, kept for whoever acquires next: a server that has just come up
+  // is then not asked to close that client and open another at once.
+  std::shared_ptr<JackClient> kept;
   std::thread closer;
   std::atomic<bool> closerDone{true};
 
@@ -24,6 +27,12 @@ struct JackClient::Registry
   // must not keep the program from ending.
   ~Registry()
   {
+    std::shared_ptr<JackClient> last;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      last.swap(kept);
+    }
+    last.reset();
     if (!closer.joinable()) return;
     const auto giveUp = std::chrono::steady_clock::now() + kLostClientGrace + std::chrono::seconds(1);
     while (!closerDone.load() && std::chrono::steady_clock::now() < giveUp)
@@ -68,7 +77,17 @@ JackClient::Registry& JackClient::TheRegistry()
 std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::string& error)
 {
   Registry& registry = TheRegistry();
+  // Handed over to this call: let go when it returns, after the caller holds the same client (or, when it
+  // is lost, so that it can be closed).
+  std::shared_ptr<JackClient> kept;
   std::unique_lock<std::mutex> lock(registry.mutex);
+  kept.swap(registry.kept);
+  if (kept && kept->Lost())
+  {
+    lock.unlock();
+    kept.reset();
+    lock.lock();
+  }
   while (registry.live != nullptr)
   {
     if (registry.live->Lost())
@@ -89,6 +108,7 @@ std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::st
     error = (status & JackServerFailed) ? "no JACK server answers" : "the JACK server refused a client";
     return nullptr;
   }
+  sOpened.fetch_add(1, std::memory_order_acq_rel);
   auto* client = new JackClient(handle);
   jack_set_process_callback(handle, &JackClient::OnProcess, client);
   jack_set_buffer_size_callback(handle, &JackClient::OnBufferSize, client);
@@ -249,10 +269,26 @@ void JackClient::MarkLost()
   mLost.store(true, std::memory_order_release);
 }
 
+void JackClient::KeepForNextAcquire(std::shared_ptr<JackClient> client)
+{
+  Registry& registry = TheRegistry();
+  std::shared_ptr<JackClient> previous;
+  {
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    previous.swap(registry.kept);
+    registry.kept = std::move(client);
+  }
+}
+
 bool JackServerAnswers(const std::string& clientName)
 {
   std::string error;
-  return JackClient::Acquire(clientName, error) != nullptr;
+  const unsigned opened = JackClient::Opened();
+  auto client = JackClient::Acquire(clientName, error);
+  if (!client) return false;
+  // Only a client opened for asking is kept; one that others hold stays theirs to let go.
+  if (JackClient::Opened() != opened) JackClient::KeepForNextAcquire(std::move(client));
+  return true;
 }
 
 } // namespace iplug

@@ -44,6 +44,11 @@ public:
   // own once kLostClientGrace has passed since the loss. [any-thread] Never the audio thread.
   static std::shared_ptr<JackClient> Acquire(const std::string& name, std::string& error);
 
+  // Keeps `client` open until the next Acquire, which takes it over. [any-thread] Never the audio thread.
+  static void KeepForNextAcquire(std::shared_ptr<JackClient> client);
+  // How many clients this process has opened so far. [any-thread]
+  static unsigned Opened() { return sOpened.load(std::memory_order_acquire); }
+
   JackClient(const JackClient&) = delete;
   JackClient& operator=(const JackClient&) = delete;
 
@@ -93,6 +98,7 @@ private:
   static void OnShutdown(void* arg);
   void MarkLost();
 
+  static inline std::atomic<unsigned> sOpened{0};
   static constexpr int kMaxParts = 4;
   static constexpr int kStages = 2;
   jack_client_t* mClient;
@@ -105,7 +111,7 @@ private:
 };
 
 // Whether a JACK server answers now, without starting one. Asks through the client the program holds when
-// there is one. [any-thread] Never the audio thread.
+// there is one; a client it opens to ask is kept for the next Acquire. [any-thread] Never the audio thread.
 bool JackServerAnswers(const std::string& clientName);
 
 } // namespace iplug

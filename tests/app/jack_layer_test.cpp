@@ -255,4 +255,20 @@ TEST_F(JackLayerFixture, TheMidiInputMovesToAnotherSourceKeepingItsPortAndWhatOt
   }
 }
 
+TEST_F(JackLayerFixture, TheClientThatAskedWhetherTheServerAnswersIsTheOneTheStreamThenUses)
+{
+  START_SERVER_OR_SKIP();
+  // A server that has just come up is not asked to close a client and open another at once: that churn is
+  // what left a young server stalled on the program's client.
+  const unsigned before = JackClient::Opened();
+  ASSERT_TRUE(JackServerAnswers(kName));
+  EXPECT_EQ(JackClient::Opened(), before + 1);
+  RecordingCallback callback;
+  auto driver = PlayingOnSystem(callback);
+  ASSERT_TRUE(driver);
+  EXPECT_EQ(JackClient::Opened(), before + 1) << "the stream took over the client that asked";
+  ASSERT_TRUE(JackServerAnswers(kName)) << "asked through the client it holds";
+  EXPECT_EQ(JackClient::Opened(), before + 1);
+}
+
 } // namespace
