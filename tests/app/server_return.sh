@@ -8,7 +8,8 @@
 # 3. the server is ended and, 1.5 s later, the program is paused (as one that gets no CPU while the server
 #    restarts); server and source start again while it is paused, and once it runs again it plays.
 # Every process started here is ended by its PID. REPEAT=N runs round 2 N times, PAUSED=N round 3 N times
-# after them (1 each by default).
+# after them (1 each by default); AWAY=S keeps the killed server away S seconds (2 by default; 0 starts it
+# again at once, while the program may still be letting go of the lost client).
 # Usage: server_return.sh PROGRAM WAV_CHECKER WORK_FOLDER
 set -uo pipefail
 
@@ -24,6 +25,7 @@ loop=960000
 record_seconds=6
 repeat="${REPEAT:-1}"
 paused="${PAUSED:-1}"
+away="${AWAY:-2}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
 
@@ -107,7 +109,7 @@ for round in $(seq "$repeat"); do
   stop_source
   wait_for 5 bash -c "[ \$(grep -c 'went away' '$log') -ge $round ]" ||
     fail "round $round: the program did not say the server went away"
-  sleep 2 # a while without a server: the program keeps asking for one, quietly
+  sleep "$away" # a while without a server: the program keeps asking for one, quietly
   kill -0 "$app_pid" 2>/dev/null || fail "the program ended when the server went away"
   start_jack "$rate" "$period" || fail "the JACK server did not start again"
   since=$(date +%s%N)
