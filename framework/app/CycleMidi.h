@@ -25,7 +25,6 @@ public:
   // The messages due before `start + nFrames`, at their offsets from `start` (those due earlier at 0); valid
   // until the next Push. [audio-thread]
   int TakeSlice(uint64_t start, int nFrames, const MidiMessage*& messages);
-  size_t Pending() const { return mCount - mHead; }
 
 private:
   std::vector<MidiMessage> mMessages;
