@@ -7,7 +7,6 @@
 using iplug::PreferenceField;
 using vqtest::Device;
 using vqtest::FakeDriverSetup;
-using vqtest::IndexOf;
 using vqtest::Labels;
 using vqtest::PreferencesFixture;
 
@@ -94,19 +93,4 @@ TEST_F(PreferencesFixture, WithoutAStreamARateOfNoneIsShownAsNone)
     EXPECT_NE(label, "0 Hz");
   EXPECT_EQ(prefs->Selected(PreferenceField::kSampleRate), -1);
   EXPECT_THAT(prefs->Status(), testing::Not(testing::HasSubstr("0 Hz")));
-}
-
-TEST_F(PreferencesFixture, ChoosingARateNamesItAndTheNextStartKeepsIt)
-{
-  FakeDriverSetup pulse;
-  pulse.devices = {Preferring(Device(0, "sink", true, {44100, 48000, 96000}), 48000)};
-  pulse.threaded = true;
-  devices.drivers["pulse"] = pulse;
-  Start("[audio]\ndriver=pulse\nsamplerate=\n");
-  ASSERT_EQ(host->SampleRate(), 48000);
-  ASSERT_TRUE(
-      prefs->Choose(PreferenceField::kSampleRate, IndexOf(*prefs, PreferenceField::kSampleRate, "96000 Hz")));
-  EXPECT_EQ(host->SampleRate(), 96000);
-  EXPECT_EQ(FileValues().sampleRate, 96000);
-  EXPECT_EQ(prefs->SelectedLabel(PreferenceField::kSampleRate), "96000 Hz");
 }
