@@ -107,7 +107,7 @@ private:
   std::weak_ptr<JackClient> mSelf;
   std::atomic<JackProcessPart*> mParts[kStages][kMaxParts] = {};
   std::atomic<jack_nframes_t> mBufferFrames{0};
-  CycleGate mCycle; // the process callback against RemovePart and WaitForCycle
+  mutable CycleGate mCycle; // the process callback against RemovePart and WaitForCycle
   std::atomic<bool> mLost{false};
   std::atomic<std::chrono::steady_clock::rep> mLostAt{0};
 };
