@@ -7,6 +7,8 @@
 // a process does not meet this, so the audio ports and the MIDI ports all live on this one.
 #pragma once
 
+#include "CycleGate.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
@@ -133,7 +135,7 @@ private:
   // Taken by libjack's notification thread only for as long as the notices take.
   std::mutex mNoticeMutex;
   std::vector<std::pair<const void*, std::function<void()>>> mNotices;
-  std::atomic<bool> mInProcess{false};
+  mutable CycleGate mCycle; // the process callback against RemovePart and WaitForCycle
   std::atomic<bool> mLost{false};
   std::atomic<std::chrono::steady_clock::rep> mLostAt{0};
 };

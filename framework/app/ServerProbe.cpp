@@ -55,9 +55,55 @@ std::string UserConfig(const ServerPlaces& p)
   return p.home.empty() ? "" : p.home + "/.config";
 }
 
-bool PipeWireSocketExists(const ServerPlaces& p)
+// Whether a file of PipeWire's configuration gives a remote.name anywhere outside a comment ("#" outside a
+// string, in its loose JSON).
+bool PipeWireConfigNamesRemote(const std::string& file)
 {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line))
+  {
+    bool quoted = false;
+    size_t end = 0;
+    for (; end < line.size() && (quoted || line[end] != '#'); ++end)
+    {
+      if (line[end] == '\\' && quoted)
+        ++end;
+      else if (line[end] == '"')
+        quoted = !quoted;
+    }
+    if (line.substr(0, end).find("remote.name") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether a configuration PipeWire's libjack may read can name its remote: jack.conf (client.conf where that
+// is missing) and their .conf.d folders, in every folder libpipewire looks in.
+bool PipeWireConfigsMayNameRemote(const ServerPlaces& p)
+{
+  // Without HOME libpipewire takes the home folder from the user database, which is not read here.
+  if (p.pipewireConfigElsewhere || p.home.empty()) return true;
+  std::vector<std::string> folders = {p.root + "/etc/pipewire", p.root + "/usr/share/pipewire",
+                                      p.home + "/.config/pipewire"};
+  if (!p.pipewireConfigDir.empty()) folders.push_back(p.pipewireConfigDir);
+  if (!p.configHome.empty()) folders.push_back(p.configHome + "/pipewire");
+  for (const std::string& folder : folders)
+    for (const char* config : {"jack.conf", "client.conf"})
+    {
+      const std::string file = folder + "/" + config;
+      if (PipeWireConfigNamesRemote(file)) return true;
+      for (const std::string& name : Entries(file + ".d"))
+        if (EndsWith(name, ".conf") && PipeWireConfigNamesRemote(file + ".d/" + name)) return true;
+    }
+  return false;
+}
+
+bool PipeWireSocketMayAnswer(const ServerPlaces& p)
+{
+  if (p.pipewireRemote.empty() && PipeWireConfigsMayNameRemote(p)) return true;
   const std::string name = p.pipewireRemote.empty() ? "pipewire-0" : p.pipewireRemote;
+  // Only a plain socket name or path is looked for; a list of names or an abstract socket's is not.
+  if (name.find_first_of(" \t\n,[]{}\"'@") != std::string::npos) return true;
   if (name[0] == '/') return Exists(name);
   // PipeWire looks in the first of these folders that is set, then in the system-wide one.
   const std::string& dir = !p.pipewireRuntimeDir.empty() ? p.pipewireRuntimeDir
@@ -66,15 +112,32 @@ bool PipeWireSocketExists(const ServerPlaces& p)
   return (!dir.empty() && Exists(dir + "/" + name)) || Exists(p.root + "/run/pipewire/" + name);
 }
 
+// A socket path as libjack writes it into a socket address: cut to what fits, the server cutting it alike.
+std::string SocketPath(const ServerPlaces& p, std::string path, size_t longest)
+{
+  if (path.size() > longest) path.resize(longest);
+  return p.root + path;
+}
+
 bool JackdSocketExists(const ServerPlaces& p)
 {
-  // jackd names its request socket after the server, with slashes made underscores, and the user's id unless
-  // it serves every user ("promiscuous"); libjack 2 keeps it in /dev/shm on Linux.
-  std::string server = p.jackServer.empty() ? "default" : p.jackServer;
-  for (char& c : server)
+  // Both keep their sockets in /dev/shm on Linux (jackd1 unless built otherwise; its libjack asks the jackd
+  // on PATH), named after the server. jackd2's is named with the effective user id, slashes in the server
+  // name made underscores, and without the id when it serves every user. jackd1's is in a folder of the
+  // server below one of the real user id, or of every user. A longer path is cut to the 107 characters a
+  // socket address holds (106 by jackd1), by the server and its clients alike.
+  const std::string server = p.jackServer.empty() ? "default" : p.jackServer;
+  std::string flat = server;
+  for (char& c : flat)
     if (c == '/' || c == '\\') c = '_';
-  const std::string stem = p.root + "/dev/shm/jack_" + server + "_";
-  return Exists(stem + std::to_string(p.uid) + "_0") || Exists(stem + "0");
+  constexpr size_t kJackd2Longest = 107, kJackd1Longest = 106;
+  for (const std::string& path :
+       {SocketPath(p, "/dev/shm/jack_" + flat + "_" + std::to_string(p.euid) + "_0", kJackd2Longest),
+        SocketPath(p, "/dev/shm/jack_" + flat + "_0", kJackd2Longest),
+        SocketPath(p, "/dev/shm/jack-" + std::to_string(p.uid) + "/" + server + "/jack_0", kJackd1Longest),
+        SocketPath(p, "/dev/shm/jack/" + server + "/jack_0", kJackd1Longest)})
+    if (Exists(path)) return true;
+  return false;
 }
 
 // Whether a PULSE_SERVER value may name a server that answers: only a list of local sockets, none of them
@@ -134,6 +197,7 @@ ServerPlaces ServerPlaces::FromEnvironment()
 {
   ServerPlaces p;
   p.uid = static_cast<unsigned>(::getuid());
+  p.euid = static_cast<unsigned>(::geteuid());
   p.home = Env("HOME");
   p.configHome = Env("XDG_CONFIG_HOME");
   p.runtimeDir = Env("XDG_RUNTIME_DIR");
@@ -141,6 +205,9 @@ ServerPlaces ServerPlaces::FromEnvironment()
   p.pipewireRemote = Env("PIPEWIRE_REMOTE");
   p.pipewireRuntimeDir = Env("PIPEWIRE_RUNTIME_DIR");
   p.userProfile = Env("USERPROFILE");
+  p.pipewireConfigDir = Env("PIPEWIRE_CONFIG_DIR");
+  p.pipewireConfigElsewhere =
+      std::getenv("PIPEWIRE_CONFIG_NAME") != nullptr || std::getenv("PIPEWIRE_CONFIG_PREFIX") != nullptr;
   p.pulseServer = Env("PULSE_SERVER");
   p.pulseRuntimePath = Env("PULSE_RUNTIME_PATH");
   p.pulseElsewhere = std::getenv("PULSE_CLIENTCONFIG") != nullptr || std::getenv("PULSE_BINARY") != nullptr;
@@ -150,7 +217,7 @@ ServerPlaces ServerPlaces::FromEnvironment()
 
 bool JackMayAnswer(const ServerPlaces& places)
 {
-  return JackdSocketExists(places) || PipeWireSocketExists(places);
+  return JackdSocketExists(places) || PipeWireSocketMayAnswer(places);
 }
 
 bool PulseMayAnswer(const ServerPlaces& p)

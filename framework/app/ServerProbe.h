@@ -15,7 +15,8 @@ namespace iplug
 struct ServerPlaces
 {
   std::string root;
-  unsigned uid = 0;
+  unsigned uid = 0;               // the real user id: jackd1's libjack names its folder with it
+  unsigned euid = 0;              // the effective one: jackd2's libjack names its socket with it
   std::string home;               // HOME
   std::string configHome;         // XDG_CONFIG_HOME
   std::string runtimeDir;         // XDG_RUNTIME_DIR
@@ -23,8 +24,11 @@ struct ServerPlaces
   std::string pipewireRemote;     // PIPEWIRE_REMOTE
   std::string pipewireRuntimeDir; // PIPEWIRE_RUNTIME_DIR
   std::string userProfile;        // USERPROFILE, PipeWire's last choice of runtime folder
-  std::string pulseServer;        // PULSE_SERVER
-  std::string pulseRuntimePath;   // PULSE_RUNTIME_PATH
+  std::string pipewireConfigDir;  // PIPEWIRE_CONFIG_DIR
+  // PIPEWIRE_CONFIG_NAME or PIPEWIRE_CONFIG_PREFIX: a client configuration of any name, anywhere.
+  bool pipewireConfigElsewhere = false;
+  std::string pulseServer;      // PULSE_SERVER
+  std::string pulseRuntimePath; // PULSE_RUNTIME_PATH
   // PULSE_CLIENTCONFIG or PULSE_BINARY: a client configuration or daemon elsewhere.
   bool pulseElsewhere = false;
   bool alsaConfigPath = false; // ALSA_CONFIG_PATH
@@ -36,8 +40,9 @@ struct ServerPlaces
 // The ALSA sequencer's device node, below the root.
 inline constexpr const char* kSequencerDevice = "/dev/snd/seq";
 
-// False only when no JACK server can answer: neither a jackd socket of the server name nor a PipeWire
-// socket (which PipeWire's libjack talks to). [any-thread] Never blocks.
+// False only when no JACK server can answer whichever libjack is loaded: no socket of the server name as
+// jackd2 or jackd1 lay it out (per user or serving every user), and no PipeWire socket that PipeWire's
+// libjack would connect to (a remote its configuration names is a "maybe"). [any-thread] Never blocks.
 bool JackMayAnswer(const ServerPlaces& places);
 // False only when no PulseAudio server (nor pipewire-pulse) can answer and none would be started by libpulse.
 // [any-thread] Never blocks.

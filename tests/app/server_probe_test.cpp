@@ -20,7 +20,7 @@ namespace
 
 struct File
 {
-  const char* path; // below the scratch root; a trailing slash makes a folder
+  std::string path; // below the scratch root; a trailing slash makes a folder
   const char* text = "";
 };
 
@@ -28,7 +28,7 @@ struct ProbeCase
 {
   const char* what;
   std::vector<File> files;
-  // Sets the environment's values; "@" at the start of a value stands for the scratch root.
+  // Sets the environment's values; "@/" in a value stands for the scratch root's "/".
   std::function<void(ServerPlaces&)> environment;
   bool jack, pulse, alsa, sequencer;
 };
@@ -41,6 +41,7 @@ ServerPlaces Session(const std::string& root)
   ServerPlaces p;
   p.root = root;
   p.uid = 1000;
+  p.euid = 1000;
   p.home = root + "/home";
   p.runtimeDir = root + "/run/user";
   return p;
@@ -49,10 +50,13 @@ ServerPlaces Session(const std::string& root)
 std::string Rooted(const std::string& value, const std::string& root)
 {
   std::string out = value;
-  for (size_t at = out.find('@'); at != std::string::npos; at = out.find('@', at + root.size()))
+  for (size_t at = out.find("@/"); at != std::string::npos; at = out.find("@/", at + root.size()))
     out.replace(at, 1, root);
   return out;
 }
+
+// A server name too long for a socket address with jackd's folders and the user id around it.
+const std::string kLongServer = "studio-" + std::string(100, '9');
 
 const ProbeCase kCases[] = {
     {"nothing at all", {}, None, false, false, false, false},
@@ -86,6 +90,80 @@ const ProbeCase kCases[] = {
      false,
      false,
      false},
+    {"jackd1's socket for the default server",
+     {{"dev/shm/jack-1000/default/jack_0"}},
+     None,
+     true,
+     false,
+     false,
+     false},
+    {"jackd1's socket of another user",
+     {{"dev/shm/jack-0/default/jack_0"}},
+     None,
+     false,
+     false,
+     false,
+     false},
+    {"jackd1 serving every user", {{"dev/shm/jack/default/jack_0"}}, None, true, false, false, false},
+    {"a named jackd1 server's socket, the slash kept",
+     {{"dev/shm/jack-1000/vq/lab/jack_0"}},
+     [](ServerPlaces& p) { p.jackServer = "vq/lab"; },
+     true,
+     false,
+     false,
+     false},
+    {"what a stopped jackd1 leaves, and another server's socket",
+     {{"dev/shm/jack-1000/default/"}, {"dev/shm/jack-1000/other/jack_0"}, {"dev/shm/jack-1000/jack_0"}},
+     None,
+     false,
+     false,
+     false,
+     false},
+    // A program run set-uid: jackd2's libjack takes the effective user id, jackd1's the real one.
+    {"jackd2's socket of the effective user",
+     {{"dev/shm/jack_default_0_0"}},
+     [](ServerPlaces& p) { p.euid = 0; },
+     true,
+     false,
+     false,
+     false},
+    {"jackd2's socket of the real user when it is not the effective one",
+     {{"dev/shm/jack_default_1000_0"}},
+     [](ServerPlaces& p) { p.euid = 0; },
+     false,
+     false,
+     false,
+     false},
+    {"jackd1's socket of the real user when it is not the effective one",
+     {{"dev/shm/jack-1000/default/jack_0"}},
+     [](ServerPlaces& p) { p.euid = 0; },
+     true,
+     false,
+     false,
+     false},
+    {"jackd1's socket of the effective user when it is not the real one",
+     {{"dev/shm/jack-0/default/jack_0"}},
+     [](ServerPlaces& p) { p.euid = 0; },
+     false,
+     false,
+     false,
+     false},
+    // A socket address holds 107 characters (jackd1 fills 106): libjack and the server cut a longer path
+    // alike. "/dev/shm/jack_studio-" and "/dev/shm/jack-1000/studio-" are 21 and 26 of them.
+    {"jackd2's socket of a server with a long name, cut as libjack cuts it",
+     {{"dev/shm/jack_studio-" + std::string(107 - 21, '9')}},
+     [](ServerPlaces& p) { p.jackServer = kLongServer; },
+     true,
+     false,
+     false,
+     false},
+    {"jackd1's socket of a server with a long name, cut as libjack cuts it",
+     {{"dev/shm/jack-1000/studio-" + std::string(106 - 26, '9')}},
+     [](ServerPlaces& p) { p.jackServer = kLongServer; },
+     true,
+     false,
+     false,
+     false},
     {"PipeWire in the runtime folder, without its Pulse server",
      {{"run/user/pipewire-0"}},
      None,
@@ -112,6 +190,87 @@ const ProbeCase kCases[] = {
      {{"run/user/pipewire-0"}},
      [](ServerPlaces& p) { p.pipewireRemote = "pipewire-1"; },
      false,
+     false,
+     false,
+     false},
+    {"a PipeWire remote named in the user's JACK configuration",
+     {{"home/.config/pipewire/jack.conf", "jack.properties = {\n  remote.name = \"pw-studio\"\n}\n"}},
+     None,
+     true,
+     false,
+     false,
+     false},
+    {"a PipeWire remote named in a drop-in of the system's",
+     {{"etc/pipewire/jack.conf.d/10-remote.conf", "context.properties = { remote.name = pipewire-1 }\n"}},
+     None,
+     true,
+     false,
+     false,
+     false},
+    {"a PipeWire remote named in the client configuration, read where jack.conf is missing",
+     {{"usr/share/pipewire/client.conf", "context.properties = {\n    remote.name = pipewire-1\n}\n"}},
+     None,
+     true,
+     false,
+     false,
+     false},
+    {"a PipeWire remote named after a string holding a hash",
+     {{"usr/share/pipewire/jack.conf",
+       "jack.properties = { node.description = \"kit #1\" remote.name = pw-1 }\n"}},
+     None,
+     true,
+     false,
+     false,
+     false},
+    {"PipeWire's configurations naming a remote only in comments",
+     {{"usr/share/pipewire/jack.conf",
+       "#remote.name = pw-1\njack.properties = {\n  #remote.name = pw-1\n}\n"},
+      {"home/.config/pipewire/jack.conf.d/50-x.conf", "context.properties = { } # remote.name = pw-1\n"},
+      {"etc/pipewire/jack.conf.d/remote.name.txt", "remote.name = pw-1\n"}},
+     None,
+     false,
+     false,
+     false,
+     false},
+    {"a PipeWire remote in the environment, over one in a configuration",
+     {{"home/.config/pipewire/jack.conf", "jack.properties = { remote.name = pw-studio }\n"}},
+     [](ServerPlaces& p) { p.pipewireRemote = "pipewire-1"; },
+     false,
+     false,
+     false,
+     false},
+    {"a PipeWire remote named in a configuration folder of the environment",
+     {{"pwconf/jack.conf", "jack.properties = { remote.name = pw-studio }\n"}},
+     [](ServerPlaces& p) { p.pipewireConfigDir = "@/pwconf"; },
+     true,
+     false,
+     false,
+     false},
+    {"a PipeWire configuration of another name",
+     {},
+     [](ServerPlaces& p) { p.pipewireConfigElsewhere = true; },
+     true,
+     false,
+     false,
+     false},
+    {"no home folder: PipeWire's user configuration is not known",
+     {},
+     [](ServerPlaces& p) { p.home.clear(); },
+     true,
+     false,
+     false,
+     false},
+    {"a list of PipeWire remotes",
+     {},
+     [](ServerPlaces& p) { p.pipewireRemote = "[ pipewire-0-manager, pipewire-0 ]"; },
+     true,
+     false,
+     false,
+     false},
+    {"an abstract PipeWire socket",
+     {},
+     [](ServerPlaces& p) { p.pipewireRemote = "@pipewire-0"; },
+     true,
      false,
      false,
      false},
@@ -262,7 +421,7 @@ TEST_F(ServerProbeTest, AnswersNoOnlyWhereNothingCanAnswer)
     ServerPlaces places = Session(mRoot);
     c.environment(places);
     for (std::string* value : {&places.jackServer, &places.pipewireRemote, &places.pipewireRuntimeDir,
-                               &places.pulseServer, &places.pulseRuntimePath})
+                               &places.pipewireConfigDir, &places.pulseServer, &places.pulseRuntimePath})
       *value = Rooted(*value, mRoot);
     EXPECT_EQ(JackMayAnswer(places), c.jack);
     EXPECT_EQ(PulseMayAnswer(places), c.pulse);
@@ -280,11 +439,18 @@ TEST_F(ServerProbeTest, ReadsTheEnvironment)
   ::setenv("PULSE_SERVER", "tcp:studio", 1);
   ::unsetenv("PIPEWIRE_REMOTE");
   ::setenv("XDG_RUNTIME_DIR", mRoot.c_str(), 1);
+  ::setenv("PIPEWIRE_CONFIG_DIR", mRoot.c_str(), 1);
+  ::setenv("PIPEWIRE_CONFIG_NAME", "studio.conf", 1);
   const ServerPlaces places = ServerPlaces::FromEnvironment();
+  ::unsetenv("PIPEWIRE_CONFIG_DIR");
+  ::unsetenv("PIPEWIRE_CONFIG_NAME");
   EXPECT_EQ(places.jackServer, "vqlab");
   EXPECT_EQ(places.pulseServer, "tcp:studio");
   EXPECT_EQ(places.pipewireRemote, "");
   EXPECT_EQ(places.runtimeDir, mRoot);
   EXPECT_EQ(places.root, "");
   EXPECT_EQ(places.uid, static_cast<unsigned>(::getuid()));
+  EXPECT_EQ(places.euid, static_cast<unsigned>(::geteuid()));
+  EXPECT_EQ(places.pipewireConfigDir, mRoot);
+  EXPECT_TRUE(places.pipewireConfigElsewhere);
 }
