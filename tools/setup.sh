@@ -29,6 +29,8 @@ if [ "$set_name" = test ]; then
     xvfb xdotool x11-utils jackd2 jack-capture desktop-file-utils
     # PulseAudio and JACK through a private PipeWire: the servers, pw-jack, pactl and parec, and a session bus
     pipewire pipewire-pulse pipewire-jack wireplumber pulseaudio-utils dbus-daemon
+    # ALSA's PulseAudio plug-in: an ALSA device over the private PipeWire
+    libasound2-plugins
     # real VST3 host for the module tests
     ardour
   )

@@ -176,7 +176,7 @@ void JackClient::WaitForCycle() const
   // none can still see what was there before. A server that went away runs no more cycles, but one may have
   // been cut short by its end.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (mInProcess.load() && !(Lost() && std::chrono::steady_clock::now() > giveUp))
+  while (mCycle.CycleRunning() && !(Lost() && std::chrono::steady_clock::now() > giveUp))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -238,11 +238,11 @@ bool JackClient::HasPort(const std::string& name) const
 int JackClient::OnProcess(jack_nframes_t nFrames, void* arg)
 {
   auto* self = static_cast<JackClient*>(arg);
-  self->mInProcess.store(true);
+  self->mCycle.Enter();
   for (auto& stage : self->mParts)
     for (std::atomic<JackProcessPart*>& slot : stage)
       if (JackProcessPart* part = slot.load()) part->Process(nFrames);
-  self->mInProcess.store(false);
+  self->mCycle.Leave();
   return 0;
 }
 

@@ -7,6 +7,8 @@
 // a process does not meet this, so the audio ports and the MIDI ports all live on this one.
 #pragma once
 
+#include "CycleGate.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
@@ -105,7 +107,7 @@ private:
   std::weak_ptr<JackClient> mSelf;
   std::atomic<JackProcessPart*> mParts[kStages][kMaxParts] = {};
   std::atomic<jack_nframes_t> mBufferFrames{0};
-  std::atomic<bool> mInProcess{false};
+  mutable CycleGate mCycle; // the process callback against RemovePart and WaitForCycle
   std::atomic<bool> mLost{false};
   std::atomic<std::chrono::steady_clock::rep> mLostAt{0};
 };
