@@ -60,3 +60,7 @@ fi
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/fetch-font.sh"
+# jackd1 beside jackd2 for the tests that run the program on it: unpacked below the tree, not installed.
+if [ "$set_name" = test ]; then
+  "$here/fetch-jackd1.sh"
+fi

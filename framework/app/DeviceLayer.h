@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,13 +51,26 @@ public:
   // The period the server runs the open stream at now, which a server (JACK, PipeWire) may change while it
   // plays; 0 when it keeps the size the stream opened with. [any-thread] Never blocks.
   virtual unsigned CurrentBufferFrames() const { return 0; }
+  // The rate the server runs the open stream at now, which a server (JACK, PipeWire) may change while it
+  // plays; 0 when it keeps the rate the stream opened with. [any-thread] Never blocks.
+  virtual unsigned CurrentSampleRate() const { return 0; }
   // True where the server, not the stream, sets the rate and period (JACK): asking for others changes
   // nothing.
   virtual bool ServerSetsFormat() const { return false; }
+  // Has `notice` called, on a thread of the server's, whenever the device, its connections or the rate may
+  // have changed, so that they are looked at at once rather than at the next round; `notice` only notes and
+  // wakes, and is not called once the driver is gone. Nothing where the driver hears no such news.
+  // [ui-thread]
+  virtual void SetChangeNotice(std::function<void()> notice) { (void)notice; }
   // Whether the device the stream plays to is there: a JACK client's inputs can go while the stream plays
   // on. [ui-thread]
   virtual bool DevicePresent() { return true; }
-  // Connects the open stream to its device again, once DevicePresent says it has come back. [ui-thread]
+  // Whether every connection the driver made to its device holds: a server drops them when the device's
+  // ports go, however soon they come back. [ui-thread]
+  virtual bool DeviceConnected() { return true; }
+  // Connects the open stream to its device again, once DevicePresent says it has come back or
+  // DeviceConnected that a connection is missing; false, to be tried again, while not all of them could be
+  // made. [ui-thread]
   virtual bool ReconnectDevice(std::string& error)
   {
     error = "the driver cannot reconnect its device";
@@ -98,6 +112,15 @@ public:
     error = "the port connects its source only when it opens";
     return false;
   }
+  // Whether the open port is connected to `source` now; true where the input cannot tell (it connects only
+  // when it opens). [ui-thread]
+  virtual bool SourceConnected(const std::string& source)
+  {
+    (void)source;
+    return true;
+  }
+  // As AudioDriver::SetChangeNotice, for the sources and the port's connections.
+  virtual void SetChangeNotice(std::function<void()> notice) { (void)notice; }
   // Moves the open port from the source `from` to `to` (either may be empty for none), keeping the other
   // connections it has; false when the input can only do so by opening again. [ui-thread]
   virtual bool ChangeSource(const std::string& from, const std::string& to, std::string& error)

@@ -266,6 +266,7 @@ void IPlugAPPHost::OpenMidiInput(bool retrying)
   mMidiIn = mDevices.CreateMidiInput(mOptions.productName + " MIDI", error);
   if (mMidiIn)
   {
+    mMidiIn->SetChangeNotice([this] { WakeWatcher(); });
     mMidiSourceMissing = !mSettings.midiIn.empty() && !FindPortByName(mMidiIn->Sources(), mSettings.midiIn);
     if (mMidiIn->Open(mSettings.midiIn, mOptions.productName, error))
       mMidiIn->SetHandler(&IPlugAPPHost::MidiInputCallback, this);
@@ -352,6 +353,7 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
   mListedDevices.clear();
   mAudioError = "no audio driver could be opened";
   if (!mAudio) return AudioResult::kNoDevice;
+  mAudio->SetChangeNotice([this] { WakeWatcher(); });
   mListedDevices = mAudio->OutputDevices();
   const auto& devices = mListedDevices;
   const AudioDeviceInfo* device = nullptr;

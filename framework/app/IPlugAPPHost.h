@@ -185,6 +185,12 @@ private:
   bool Reconnect(const std::string& driver);
   void EnsureMidiPorts();
   void ConnectMidiSourceOnceItAppears();
+  // Follows the stream's rate to the one its server switched to; false when the stream could not be opened
+  // again (the watcher then waits for it).
+  bool FollowSampleRate();
+  // Has the watcher look at once: the server told of a change. [any-thread] Takes mWatchMutex only
+  // briefly; never called on the audio thread.
+  void WakeWatcher();
   void CountDeviceChange() { mDeviceChanges.fetch_add(1, std::memory_order_acq_rel); }
   void StopWatcher();
   static void MidiInputCallback(void* user, const unsigned char* bytes, size_t size, int frame);
@@ -227,7 +233,8 @@ private:
   std::thread mWatcher;
   std::mutex mWatchMutex;
   std::condition_variable mWatchWake;
-  bool mWatchStop = false; // under mWatchMutex
+  bool mWatchStop = false;    // under mWatchMutex
+  bool mWatchNoticed = false; // under mWatchMutex: a server told of a change since the last round
 
   IPlugQueue<AppMidiMessage, kMidiFromDeviceQueueSize> mMidiFromInput;
   IPlugQueue<SysExData, kSysExFromDeviceQueueSize> mSysExFromInput;

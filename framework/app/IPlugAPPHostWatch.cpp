@@ -17,12 +17,24 @@ void IPlugAPPHost::WatchDevices()
   std::unique_lock<std::mutex> lock(mWatchMutex);
   for (;;)
   {
-    mWatchWake.wait_for(lock, mOptions.watchInterval, [this] { return mWatchStop; });
+    // A round at every interval, and at once when a server tells of a change: a device's ports that go and
+    // come back between two looks have lost their connections all the same.
+    mWatchWake.wait_for(lock, mOptions.watchInterval, [this] { return mWatchStop || mWatchNoticed; });
     if (mWatchStop) return;
+    mWatchNoticed = false;
     lock.unlock();
     WatchRound();
     lock.lock();
   }
+}
+
+void IPlugAPPHost::WakeWatcher()
+{
+  {
+    std::lock_guard<std::mutex> lock(mWatchMutex);
+    mWatchNoticed = true;
+  }
+  mWatchWake.notify_all();
 }
 
 void IPlugAPPHost::WatchRound()
@@ -104,6 +116,7 @@ void IPlugAPPHost::FollowRunningStream()
                   << std::endl;
     CountDeviceChange();
   }
+  if (!FollowSampleRate()) return;
   // Started on a stand-in (the chosen device was missing): moves to the chosen one once it is there, whether
   // the stand-in is still there or not (a server may drop it as the device comes).
   bool listed = false;
@@ -129,6 +142,23 @@ void IPlugAPPHost::FollowRunningStream()
   if (!SaveSettings(saveError)) AppMessages() << mOptions.productName << ": " << saveError << std::endl;
 }
 
+bool IPlugAPPHost::FollowSampleRate()
+{
+  const unsigned rate = mAudio->CurrentSampleRate();
+  if (rate == 0 || rate == static_cast<unsigned>(SampleRate())) return true;
+  // The plug-in takes its new rate while no buffer renders: the stream ends with a faded buffer and opens
+  // again at once, on the same ports and connections.
+  StopAudio();
+  if (OpenAudio(true) != AudioResult::kRunning)
+  {
+    StartWaiting(Waiting::kForStart);
+    return false;
+  }
+  AppMessages() << mOptions.productName << ": the audio server now runs " << SampleRate() << " Hz"
+                << std::endl;
+  return true;
+}
+
 void IPlugAPPHost::FollowDevice()
 {
   const bool present = mAudio->DevicePresent();
@@ -140,7 +170,8 @@ void IPlugAPPHost::FollowDevice()
     AppMessages() << mOptions.productName << ": " << mAudioWarning << std::endl;
     CountDeviceChange();
   }
-  else if (present && mDeviceGone && mAudio->ReconnectDevice(error))
+  // Ports that went and came back before anyone looked have lost their connections all the same.
+  else if (present && (mDeviceGone || !mAudio->DeviceConnected()) && mAudio->ReconnectDevice(error))
   {
     mDeviceGone = false;
     mAudioWarning = mAudio->TakeWarning();
@@ -229,18 +260,26 @@ void IPlugAPPHost::ConnectMidiSourceOnceItAppears()
   // A source that comes up after us (a restarted server's MIDI bridge, a keyboard plugged in later) is
   // connected as it would have been at start: to the port as it is where the input can (JACK), so that the
   // connections others made to it stay; reopening our port is the only way RtMidi connects one.
-  if (!mMidiIn || !mMidiSourceMissing || !FindPortByName(mMidiIn->Sources(), mSettings.midiIn)) return;
+  // The same for a source that went and came back, or one the server would not connect yet (a client
+  // that lists its port before it is active): wherever the input can tell, it is kept connected.
+  if (!mMidiIn || mSettings.midiIn.empty()) return;
+  if (!mMidiSourceMissing && mMidiIn->SourceConnected(mSettings.midiIn)) return;
+  if (!FindPortByName(mMidiIn->Sources(), mSettings.midiIn)) return;
   std::string error;
+  const bool appeared = mMidiSourceMissing;
   if (mMidiIn->ConnectSource(mSettings.midiIn, error))
     mMidiSourceMissing = false;
+  else if (!mMidiIn->SourceConnected(mSettings.midiIn))
+    return; // the server would not connect it yet: tried again at the next notice or round
   else
   {
+    // An input that connects only when it opens (and so cannot tell).
     CloseMidiInput();
     OpenMidiInput();
   }
   if (mMidiIn && !mMidiSourceMissing)
     AppMessages() << mOptions.productName << ": MIDI source \"" << mSettings.midiIn
-                  << "\" appeared; connected" << std::endl;
+                  << (appeared ? "\" appeared; connected" : "\" connected") << std::endl;
 }
 
 void IPlugAPPHost::StopWatcher()

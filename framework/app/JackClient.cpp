@@ -112,10 +112,17 @@ std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::st
   auto* client = new JackClient(handle);
   jack_set_process_callback(handle, &JackClient::OnProcess, client);
   jack_set_buffer_size_callback(handle, &JackClient::OnBufferSize, client);
+  // What others do on the server (a device's ports going and coming back, a source becoming active, a rate
+  // switched) is told as it happens, so that it is acted on at once, not at the watcher's next look.
+  jack_set_sample_rate_callback(handle, &JackClient::OnSampleRate, client);
+  jack_set_port_registration_callback(handle, &JackClient::OnPortRegistration, client);
+  jack_set_port_connect_callback(handle, &JackClient::OnPortConnect, client);
+  jack_set_client_registration_callback(handle, &JackClient::OnClientRegistration, client);
   // jackd calls the first, PipeWire's libjack only the second; whichever comes marks the loss once.
   jack_on_info_shutdown(handle, &JackClient::OnInfoShutdown, client);
   jack_on_shutdown(handle, &JackClient::OnShutdown, client);
   client->mBufferFrames.store(jack_get_buffer_size(handle), std::memory_order_release);
+  client->mSampleRate.store(jack_get_sample_rate(handle), std::memory_order_release);
   if (jack_activate(handle) != 0)
   {
     error = "the JACK server did not activate the client";
@@ -233,6 +240,68 @@ bool JackClient::HasPort(const std::string& name) const
 {
   QuietLibraries quiet;
   return !Lost() && jack_port_by_name(mClient, name.c_str()) != nullptr;
+}
+
+bool JackClient::Connected(const std::string& from, const std::string& to) const
+{
+  QuietLibraries quiet;
+  if (Lost()) return false;
+  const jack_port_t* port = jack_port_by_name(mClient, from.c_str());
+  return port != nullptr && jack_port_by_name(mClient, to.c_str()) != nullptr &&
+         jack_port_connected_to(port, to.c_str()) != 0;
+}
+
+void JackClient::SetNotice(const void* owner, std::function<void()> notice)
+{
+  std::lock_guard<std::mutex> lock(mNoticeMutex);
+  for (auto& [who, what] : mNotices)
+    if (who == owner)
+    {
+      what = std::move(notice);
+      return;
+    }
+  mNotices.emplace_back(owner, std::move(notice));
+}
+
+void JackClient::ClearNotice(const void* owner)
+{
+  std::lock_guard<std::mutex> lock(mNoticeMutex);
+  std::erase_if(mNotices, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+// [notification-thread] Never calls into the server.
+void JackClient::Notice()
+{
+  std::lock_guard<std::mutex> lock(mNoticeMutex);
+  for (const auto& entry : mNotices)
+    entry.second();
+}
+
+int JackClient::OnSampleRate(jack_nframes_t rate, void* arg)
+{
+  auto* self = static_cast<JackClient*>(arg);
+  self->mSampleRate.store(rate, std::memory_order_release);
+  self->Notice();
+  return 0;
+}
+
+void JackClient::OnPortRegistration(jack_port_id_t, int registered, void* arg)
+{
+  auto* self = static_cast<JackClient*>(arg);
+  if (registered == 0) self->mBreaks.fetch_add(1, std::memory_order_acq_rel);
+  self->Notice();
+}
+
+void JackClient::OnPortConnect(jack_port_id_t, jack_port_id_t, int connected, void* arg)
+{
+  auto* self = static_cast<JackClient*>(arg);
+  if (connected == 0) self->mBreaks.fetch_add(1, std::memory_order_acq_rel);
+  self->Notice();
+}
+
+void JackClient::OnClientRegistration(const char*, int, void* arg)
+{
+  static_cast<JackClient*>(arg)->Notice();
 }
 
 int JackClient::OnProcess(jack_nframes_t nFrames, void* arg)

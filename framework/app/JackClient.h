@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,20 @@ public:
   bool Lost() const { return mLost.load(std::memory_order_acquire); }
   // The period the server runs now, which it may change while the client runs. [any-thread]
   jack_nframes_t BufferFrames() const { return mBufferFrames.load(std::memory_order_acquire); }
+  // The rate the server runs now, which it may change while the client runs (PipeWire). [any-thread]
+  jack_nframes_t SampleRate() const { return mSampleRate.load(std::memory_order_acquire); }
+
+  // How many times the server has said that a connection was undone or a port went, since the client
+  // opened: a connection seen while this stays the same still holds. [any-thread]
+  unsigned Breaks() const { return mBreaks.load(std::memory_order_acquire); }
+
+  // Has `notice` called whenever the server says a port or a client came or went, a connection was made or
+  // undone, or the rate changed: on libjack's notification thread, which must not call into the server from
+  // there, so `notice` only notes and wakes whoever acts on it. One notice per `owner`, replaced by the next.
+  // [ui-thread]
+  void SetNotice(const void* owner, std::function<void()> notice);
+  // Stops calling the owner's notice; returns once a call still running has ended. [ui-thread]
+  void ClearNotice(const void* owner);
 
   // How long a client whose server went away is kept before it is closed.
   static constexpr std::chrono::milliseconds kLostClientGrace{1000};
@@ -86,6 +102,8 @@ public:
   void Disconnect(const std::string& from, const std::string& to);
   // Whether a port of this full name exists on the server now. [ui-thread]
   bool HasPort(const std::string& name) const;
+  // Whether the two ports, by their full names, exist and are connected now. [ui-thread]
+  bool Connected(const std::string& from, const std::string& to) const;
 
 private:
   explicit JackClient(jack_client_t* client);
@@ -96,6 +114,11 @@ private:
 
   static int OnProcess(jack_nframes_t nFrames, void* arg);
   static int OnBufferSize(jack_nframes_t nFrames, void* arg);
+  static int OnSampleRate(jack_nframes_t rate, void* arg);
+  static void OnPortRegistration(jack_port_id_t, int, void* arg);
+  static void OnPortConnect(jack_port_id_t, jack_port_id_t, int, void* arg);
+  static void OnClientRegistration(const char*, int, void* arg);
+  void Notice();
   static void OnInfoShutdown(jack_status_t code, const char* reason, void* arg);
   static void OnShutdown(void* arg);
   void MarkLost();
@@ -107,6 +130,11 @@ private:
   std::weak_ptr<JackClient> mSelf;
   std::atomic<JackProcessPart*> mParts[kStages][kMaxParts] = {};
   std::atomic<jack_nframes_t> mBufferFrames{0};
+  std::atomic<jack_nframes_t> mSampleRate{0};
+  std::atomic<unsigned> mBreaks{0};
+  // Taken by libjack's notification thread only for as long as the notices take.
+  std::mutex mNoticeMutex;
+  std::vector<std::pair<const void*, std::function<void()>>> mNotices;
   mutable CycleGate mCycle; // the process callback against RemovePart and WaitForCycle
   std::atomic<bool> mLost{false};
   std::atomic<std::chrono::steady_clock::rep> mLostAt{0};

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace iplug
@@ -16,11 +18,23 @@ namespace
 // The longest buffer handed to the host at once; a longer JACK period is rendered in pieces.
 constexpr jack_nframes_t kPieceFrames = 1024;
 
+// Whether the connections looked at when the server had told of `breaks` breaks hold still: nothing was
+// undone since. PipeWire makes a connection a moment after it says yes, so one just made is taken as made
+// until something breaks, rather than looked for (and made twice) at once. [ui-thread]
+bool Unbroken(const JackClient& client, std::optional<unsigned> breaks)
+{
+  return breaks && *breaks == client.Breaks();
+}
+
 class JackAudioDriver final : public AudioDriver, private JackProcessPart
 {
 public:
   explicit JackAudioDriver(std::string clientName) : mClientName(std::move(clientName)) {}
-  ~JackAudioDriver() override { DropPorts(); }
+  ~JackAudioDriver() override
+  {
+    DropPorts();
+    if (mClient) mClient->ClearNotice(this);
+  }
 
   std::string Name() const override { return "jack"; }
 
@@ -108,6 +122,14 @@ public:
 
   unsigned CurrentBufferFrames() const override { return mClient ? mClient->BufferFrames() : 0; }
 
+  unsigned CurrentSampleRate() const override { return mClient ? mClient->SampleRate() : 0; }
+
+  void SetChangeNotice(std::function<void()> notice) override
+  {
+    mNotice = std::move(notice);
+    if (mClient) mClient->SetNotice(this, mNotice);
+  }
+
   bool ServerSetsFormat() const override { return true; }
 
   bool DevicePresent() override
@@ -117,15 +139,43 @@ public:
                        [this](const std::string& port) { return mClient->HasPort(port); });
   }
 
+  bool DeviceConnected() override
+  {
+    if (!mStarted.load(std::memory_order_acquire) || Unbroken(*mClient, mHeldAt)) return true;
+    const unsigned breaks = mClient->Breaks();
+    if (!std::all_of(mConnections.begin(), mConnections.end(),
+                     [this](const auto& pair) { return mClient->Connected(pair.first, pair.second); }))
+      return false;
+    mHeldAt = breaks;
+    return true;
+  }
+
   bool ReconnectDevice(std::string& error) override
   {
-    mConnections.clear();
     if (!ListDevicePorts())
     {
       error = "the JACK device \"" + mDevice + "\" has no inputs now";
       return false;
     }
-    ConnectDevice();
+    // Never connected (the server refused): tried once more, as at the start.
+    if (mConnections.empty())
+    {
+      ConnectDevice();
+      return true;
+    }
+    // Each connection made before, port by port: a device whose ports come one by one (PipeWire) is connected
+    // as far as it is there, and the rest once the server tells of them.
+    const unsigned breaks = mClient->Breaks();
+    bool all = true;
+    for (const auto& [from, to] : mConnections)
+      if (!mClient->Connected(from, to) && !(mClient->HasPort(to) && mClient->Connect(from, to, error)))
+        all = false;
+    if (!all)
+    {
+      error = "not every input of the JACK device \"" + mDevice + "\" is back yet";
+      return false;
+    }
+    mHeldAt = breaks;
     return true;
   }
 
@@ -148,7 +198,11 @@ public:
 private:
   bool HaveClient(std::string& error)
   {
-    if (!mClient) mClient = JackClient::Acquire(mClientName, error);
+    if (!mClient)
+    {
+      mClient = JackClient::Acquire(mClientName, error);
+      if (mClient && mNotice) mClient->SetNotice(this, mNotice);
+    }
     return mClient != nullptr;
   }
 
@@ -165,6 +219,7 @@ private:
   // connect, and the refusal is a warning.
   void ConnectDevice()
   {
+    mHeldAt = mClient->Breaks();
     std::string error;
     for (size_t ch = 0; ch < mPorts.size() && ch < mDevicePorts.size(); ++ch)
     {
@@ -250,9 +305,11 @@ private:
 
   std::string mClientName;
   std::shared_ptr<JackClient> mClient;
-  std::vector<std::string> mListed;                              // device names by id, as last listed
-  std::string mDevice;                                           // the device the ports play to
-  std::vector<std::string> mDevicePorts;                         // its inputs
+  std::function<void()> mNotice;
+  std::optional<unsigned> mHeldAt;       // the breaks told of when the connections last held
+  std::vector<std::string> mListed;      // device names by id, as last listed
+  std::string mDevice;                   // the device the ports play to
+  std::vector<std::string> mDevicePorts; // its inputs
   std::vector<std::pair<std::string, std::string>> mConnections; // those this driver made
   std::string mWarning;
   // Set while the process callback does not run this part (the ports and buffers), or does not play (the
@@ -280,7 +337,11 @@ class JackMidiInput final : public MidiInput, private JackProcessPart
 {
 public:
   explicit JackMidiInput(std::shared_ptr<JackClient> client) : mClient(std::move(client)) {}
-  ~JackMidiInput() override { Close(); }
+  ~JackMidiInput() override
+  {
+    Close();
+    mClient->ClearNotice(this);
+  }
 
   std::vector<std::string> Sources() override
   {
@@ -319,6 +380,7 @@ public:
     CancelHandler();
     mClient->UnregisterPort(mPort);
     mPort = nullptr;
+    mHeldAt.reset();
   }
 
   std::string Server() const override { return "jack"; }
@@ -338,8 +400,27 @@ public:
       error = "no MIDI source named \"" + source + "\"";
       return false;
     }
-    return mClient->Connect(sources[*index], jack_port_name(mPort), error);
+    mHeldAt.reset();
+    const unsigned breaks = mClient->Breaks();
+    if (!mClient->Connect(sources[*index], jack_port_name(mPort), error)) return false;
+    mHeldAt = breaks;
+    return true;
   }
+
+  bool SourceConnected(const std::string& source) override
+  {
+    if (mPort == nullptr) return false;
+    const std::vector<std::string> sources = Sources();
+    auto index = FindPortByName(sources, source);
+    if (!index) return false;
+    if (Unbroken(*mClient, mHeldAt)) return true;
+    const unsigned breaks = mClient->Breaks();
+    if (!mClient->Connected(sources[*index], jack_port_name(mPort))) return false;
+    mHeldAt = breaks;
+    return true;
+  }
+
+  void SetChangeNotice(std::function<void()> notice) override { mClient->SetNotice(this, std::move(notice)); }
 
   bool ChangeSource(const std::string& from, const std::string& to, std::string& error) override
   {
@@ -353,6 +434,7 @@ public:
       mClient->Disconnect(sources[*index], jack_port_name(mPort));
     // A source that is not there yet is connected once it appears; the port waits meanwhile.
     std::string absent;
+    mHeldAt.reset();
     if (!to.empty()) ConnectSource(to, absent);
     return true;
   }
@@ -372,6 +454,7 @@ private:
   }
 
   std::shared_ptr<JackClient> mClient;
+  std::optional<unsigned> mHeldAt; // the breaks told of when the connection to the source last held
   // Set while the process callback does not run this part.
   jack_port_t* mPort = nullptr;
   MidiInputHandler mHandler = nullptr;

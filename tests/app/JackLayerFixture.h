@@ -146,10 +146,42 @@ protected:
     return child;
   }
 
-  void StopServer()
+  // The test client beside this program (jack_test_client.cpp), started with `args`.
+  static pid_t SpawnTestClient(std::vector<std::string> args)
+  {
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string path = length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
+    path = path.substr(0, path.rfind('/') + 1) + "vq_jack_test_client";
+    args.insert(args.begin(), path);
+    return Spawn(std::move(args));
+  }
+
+  static void Stop(pid_t& child)
+  {
+    if (child <= 0) return;
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    child = -1;
+  }
+
+  // Whether jack_lsp, from another process, lists `port`, or `port` connected to `other`.
+  static bool Listed(const std::string& port)
+  {
+    return std::system(("timeout 5 jack_lsp 2>/dev/null | grep -qxF '" + port + "'").c_str()) == 0;
+  }
+  static bool ListedConnected(const std::string& port, const std::string& other)
+  {
+    return std::system(
+               ("timeout 5 jack_lsp -c '" + port + "' 2>/dev/null | grep -qxF '   " + other + "'").c_str()) ==
+           0;
+  }
+
+  // `signal` SIGKILL: the server ends without a word to its clients.
+  void StopServer(int signal = SIGTERM)
   {
     if (mServer <= 0) return;
-    kill(mServer, SIGTERM);
+    kill(mServer, signal);
     waitpid(mServer, nullptr, 0);
     mServer = -1;
   }

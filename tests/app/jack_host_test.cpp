@@ -81,12 +81,24 @@ protected:
     JackLayerFixture::TearDown();
   }
 
-  bool StartHost()
+  // `settings`: the settings file's text, none when empty. `watchInterval`: the watcher's round, whose
+  // length shows whether something was acted on at the server's notice or only at the next round.
+  bool StartHost(const std::string& settings = "",
+                 std::chrono::milliseconds watchInterval = std::chrono::milliseconds(100))
   {
     mDevices = MakeRtDeviceLayer(kProgram);
     AppHostOptions options;
     options.productName = kProgram;
-    options.watchInterval = std::chrono::milliseconds(100);
+    options.watchInterval = watchInterval;
+    if (!settings.empty())
+    {
+      const std::string path = testing::TempDir() + "vq-jack-host-" + std::to_string(getpid()) + ".ini";
+      FILE* file = std::fopen(path.c_str(), "w");
+      if (file == nullptr) return false;
+      std::fputs(settings.c_str(), file);
+      std::fclose(file);
+      options.settingsPath = path;
+    }
     mHost = std::make_unique<IPlugAPPHost>(*mDevices, options,
                                            [this](IPlugAPPHost&)
                                            {
@@ -209,6 +221,135 @@ TEST_F(JackHostFixture, EveryMessageOfACrowdedPeriodArrives)
   for (const auto& [note, heard] : byNote)
     EXPECT_EQ(heard.size(), periods) << "note " << note << " was dropped in some periods";
   ExpectAtTheirFrames(byNote, crowd, "crowded");
+}
+
+// Ports that go and come back faster than the watcher looks: a JACK client owning the device's inputs, or
+// the MIDI source the settings name, closed and opened again at once (its ports maybe listed a while before
+// it is active, when nothing can be connected to them). The server drops the connections with the ports, so
+// only its notices show the program that anything happened; the watcher's round is made long here, so that
+// what is connected again within a second was connected at the notice.
+constexpr auto kLongRound = std::chrono::seconds(10);
+const std::string kDevice = "vqdev";
+const std::string kSource = "vqsrc";
+
+class JackFollowFixture : public JackHostFixture
+{
+protected:
+  // ROUNDS=N in the environment for the many-round figures by hand; 3 by default.
+  static int Rounds()
+  {
+    const char* rounds = std::getenv("ROUNDS");
+    return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : 3;
+  }
+
+  void TearDown() override
+  {
+    Stop(mClient);
+    JackHostFixture::TearDown();
+  }
+
+  bool DeviceConnected()
+  {
+    return ListedConnected(kProgram + ":outport 0", kDevice + ":playback_1") &&
+           ListedConnected(kProgram + ":outport 1", kDevice + ":playback_2");
+  }
+  bool SourceConnected() { return ListedConnected(kSource + ":out", kProgram + ":" + kProgram); }
+  // Note-ons of the source reach the plug-in from now on.
+  bool NotesArrive()
+  {
+    mPlugin->Take();
+    return WaitUntil([&] { return mPlugin->Count() >= 2; }, std::chrono::seconds(3));
+  }
+
+  pid_t mClient = -1;
+};
+
+TEST_F(JackFollowFixture, TheDevicesPortsGoneAndBackAtOnceAreConnectedAgain)
+{
+  START_SERVER_OR_SKIP(kPeriod);
+  for (int inactiveMs : {0, 300})
+  {
+    SCOPED_TRACE("the device's client active " + std::to_string(inactiveMs) + " ms after its ports");
+    Stop(mClient);
+    mHost.reset();
+    mClient = SpawnTestClient({kDevice, "audio-in", "2", std::to_string(inactiveMs)});
+    ASSERT_TRUE(WaitUntil([&] { return Listed(kDevice + ":playback_2"); }, std::chrono::seconds(5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(inactiveMs + 100)); // active by now
+    ASSERT_TRUE(StartHost("[audio]\ndriver=jack\ndevice=" + kDevice + "\n", kLongRound));
+    ASSERT_EQ(mHost->DeviceName(), kDevice);
+    ASSERT_TRUE(WaitUntil([&] { return DeviceConnected(); }, std::chrono::seconds(5)));
+    for (int round = 1; round <= Rounds(); ++round)
+    {
+      const unsigned changes = mHost->DeviceChanges();
+      kill(mClient, SIGUSR1);
+      EXPECT_TRUE(WaitUntil([&] { return mHost->DeviceChanges() != changes && DeviceConnected(); },
+                            std::chrono::milliseconds(1500 + inactiveMs)))
+          << "round " << round << ": not connected again";
+      EXPECT_TRUE(mHost->AudioRunning());
+      EXPECT_EQ(mHost->AudioWarning(), "");
+    }
+  }
+}
+
+TEST_F(JackFollowFixture, TheNamedMidiSourceIsConnectedWheneverItIsThere)
+{
+  struct Case
+  {
+    const char* what;
+    int inactiveMs;
+    bool startedLater; // after the program, else before it and then closed and opened again at once
+  };
+  for (const Case& c :
+       {Case{"appears, listed before it is active", 400, true}, Case{"goes and comes back at once", 0, false},
+        Case{"goes and comes back, listed before it is active", 400, false}})
+  {
+    SCOPED_TRACE(c.what);
+    Stop(mClient);
+    mHost.reset();
+    StopServer();
+    START_SERVER_OR_SKIP(kPeriod);
+    if (!c.startedLater)
+    {
+      mClient = SpawnTestClient({kSource, "midi-out", std::to_string(c.inactiveMs)});
+      ASSERT_TRUE(
+          WaitUntil([&] { return SourceConnected() || Listed(kSource + ":out"); }, std::chrono::seconds(5)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.inactiveMs + 100));
+    }
+    ASSERT_TRUE(StartHost("[audio]\ndriver=jack\n[midi]\nin=" + kSource + ":out\n", kLongRound));
+    if (!Listed(kProgram + ":" + kProgram)) GTEST_SKIP() << "the MIDI input is not on JACK here";
+    if (c.startedLater)
+      mClient = SpawnTestClient({kSource, "midi-out", std::to_string(c.inactiveMs)});
+    else
+    {
+      ASSERT_TRUE(WaitUntil([&] { return SourceConnected(); }, std::chrono::seconds(2)));
+      kill(mClient, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return SourceConnected(); }, std::chrono::milliseconds(1500 + c.inactiveMs)))
+        << "not connected";
+    EXPECT_TRUE(NotesArrive()) << "its notes do not arrive";
+  }
+}
+
+TEST_F(JackFollowFixture, ASourceStartedAsAKilledServerReturnsIsConnected)
+{
+  START_SERVER_OR_SKIP(kPeriod);
+  ASSERT_TRUE(StartHost("[audio]\ndriver=jack\n[midi]\nin=" + kSource + ":out\n"));
+  if (!Listed(kProgram + ":" + kProgram)) GTEST_SKIP() << "the MIDI input is not on JACK here";
+  for (int round = 1; round <= 2; ++round)
+  {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Stop(mClient);
+    StopServer(SIGKILL);
+    ASSERT_TRUE(WaitUntil([&] { return !mHost->AudioRunning(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(StartServer(kPeriod));
+    // Its port is listed while the program comes back, but cannot be connected for a while.
+    mClient = SpawnTestClient({kSource, "midi-out", "500"});
+    ASSERT_TRUE(WaitUntil([&] { return mHost->AudioRunning(); }, std::chrono::seconds(10)))
+        << "the host did not come back: " << mHost->AudioError();
+    EXPECT_TRUE(WaitUntil([&] { return SourceConnected(); }, std::chrono::seconds(3))) << "not connected";
+    EXPECT_TRUE(NotesArrive()) << "its notes do not arrive";
+  }
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 # The standalone program on PipeWire's JACK (pw-jack) in a private PipeWire with a null sink, as most desktops
 # run it. Started while the sink it names is not there, it plays through the stand-in and moves to the sink
 # once it appears; it follows the period PipeWire switches to; the sink unloaded and loaded again is said and
-# connected again; and PipeWire, WirePlumber and pipewire-pulse restarted are said once and played through
-# again. The notes come from a JACK MIDI sequencer on the same PipeWire, heard in recordings of the sink's
-# monitor. Every process started here is ended by its PID.
+# connected again, also when it comes back at once; and PipeWire, WirePlumber and pipewire-pulse restarted are
+# said once and played through again. The notes come from a JACK MIDI sequencer on the same PipeWire, heard in
+# recordings of the sink's monitor. Every process started here is ended by its PID.
 # Usage: pw_jack_return.sh PROGRAM WORK_FOLDER
 set -uo pipefail
 
@@ -72,6 +72,21 @@ pw-metadata -n settings 0 clock.force-quantum 0 >/dev/null
 pactl unload-module "$sink_module" || fail "could not unload the sink"
 wait_for 5 said "the output device \"$device\" went away" 1 || fail "the lost sink was not said"
 sink_comes "on the sink that came back" "the output device \"$device\" is back; connected"
+
+# 3b. The sink unloaded and loaded again at once, as PipeWire re-creates a sink on a profile switch: back
+# within one of the program's looks, so only PipeWire's notices tell that the connections went with it.
+# QUICK_ROUNDS=N runs it N times (2 by default).
+for round in $(seq "${QUICK_ROUNDS:-2}"); do
+  back=$(grep -cF "the output device \"$device\" is back; connected" "$log")
+  pactl unload-module "$sink_module" || fail "quick round $round: could not unload the sink"
+  sink_module=$(pactl load-module module-null-sink sink_name="$sink") || fail "quick round $round: could not load the sink"
+  since=$(date +%s%N)
+  wait_for 5 said "the output device \"$device\" is back; connected" $(( back + 1 )) ||
+    fail "quick round $round: the sink that came back at once was not connected again"
+  wait_for 5 connected_to_sink || fail "quick round $round: the program is not connected to the sink"
+  echo "quick round $round: connected $(ms_since "$since") ms after the sink was loaded again"
+  expect_heard "quick round $round"
+done
 
 # 4. PipeWire, WirePlumber and pipewire-pulse restart.
 for round in 1 2; do
