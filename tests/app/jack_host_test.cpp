@@ -347,6 +347,7 @@ TEST_F(JackFollowFixture, ASourceStartedAsAKilledServerReturnsIsConnected)
     mClient = SpawnTestClient({kSource, "midi-out", "500"});
     ASSERT_TRUE(WaitUntil([&] { return mHost->AudioRunning(); }, std::chrono::seconds(10)))
         << "the host did not come back: " << mHost->AudioError();
+    ASSERT_TRUE(WaitUntil([&] { return Listed(kSource + ":out"); }, std::chrono::seconds(10)));
     EXPECT_TRUE(WaitUntil([&] { return SourceConnected(); }, std::chrono::seconds(3))) << "not connected";
     EXPECT_TRUE(NotesArrive()) << "its notes do not arrive";
   }

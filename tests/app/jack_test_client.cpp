@@ -52,8 +52,13 @@ int Process(jack_nframes_t nFrames, void* arg)
 
 bool Open(Client& client, const std::string& name, int channels, int inactiveMs)
 {
-  jack_status_t status{};
-  client.handle = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  // A server that has just come up may turn a client away for a moment.
+  for (int tries = 0; tries < 100 && client.handle == nullptr && !gStop; ++tries)
+  {
+    jack_status_t status{};
+    client.handle = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (client.handle == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   if (client.handle == nullptr) return false;
   client.ports.clear();
   for (int ch = 0; ch < channels; ++ch)
@@ -92,6 +97,7 @@ int main(int argc, char** argv)
     if (gReopen.exchange(false))
     {
       jack_client_close(client.handle);
+      client.handle = nullptr;
       if (!Open(client, name, channels, inactiveMs)) return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
