@@ -407,8 +407,12 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
   mSampleRate.store(rate, std::memory_order_release);
   mBufferFrames.store(static_cast<int>(frames), std::memory_order_release);
   mPlugin->SetProcessingSetup(rate, kAppSliceFrames);
+  // What came while no stream rendered is not played at the new stream's first slice.
+  DropWaitingMidi();
+  mRendering.store(true, std::memory_order_release);
   if (!mAudio->StartStream(error))
   {
+    mRendering.store(false, std::memory_order_release);
     mAudioError = "cannot start the audio stream: " + error;
     if (!reconnecting) AppMessages() << mOptions.productName << ": " << mAudioError << std::endl;
     return AudioResult::kFailed;
@@ -449,6 +453,9 @@ void IPlugAPPHost::StopAudio()
     mAudio->CloseStream();
   }
   mStreamRunning.store(false, std::memory_order_release);
+  mRendering.store(false, std::memory_order_release);
+  // The queues' reader has stopped: this thread reads them now.
+  DropWaitingMidi();
   mStreamOpen = false;
   mDeviceGone = false;
   mAudioWarning.clear();
