@@ -106,21 +106,20 @@ void AppPreferences::Refresh(bool relistDevices)
   }
   Select(PreferenceField::kDevice, mHost.DeviceName());
 
-  // What runs, or what the settings ask for, is always among the choices, so that the window can show it.
+  // What runs, or what the settings ask for, is always among the choices, so that the window can show it;
+  // settings that name no rate while nothing runs have none to show.
   const unsigned rate = mHost.AudioRunning() ? static_cast<unsigned>(mHost.SampleRate())
                                              : static_cast<unsigned>(settings.sampleRate);
   std::vector<unsigned> rates;
   if (inUse && !inUse->sampleRates.empty())
     rates = inUse->sampleRates;
   else
-  {
     rates.assign(std::begin(kCommonRates), std::end(kCommonRates));
-    rates.push_back(rate);
-  }
+  if (rate != 0) rates.push_back(rate);
   SortUnique(rates);
   for (unsigned r : rates)
     mChoices[Index(PreferenceField::kSampleRate)].push_back({std::to_string(r) + " Hz", std::to_string(r)});
-  Select(PreferenceField::kSampleRate, std::to_string(rate));
+  Select(PreferenceField::kSampleRate, rate != 0 ? std::to_string(rate) : "");
 
   // A server (JACK) or a device may run another size than the one asked for: the field shows the running one.
   const bool running = mHost.AudioRunning();

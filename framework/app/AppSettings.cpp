@@ -283,18 +283,19 @@ AppSettings SettingsFile::Values(std::vector<std::string>* warnings) const
     warn(kAudio, "driver", *driver, "not a driver (jack, pulse or alsa); choosing one automatically");
   s.device = Get(kAudio, "device").value_or("");
 
-  auto readInt = [&](std::string_view key, int lo, int hi, int fallback)
+  auto readInt = [&](std::string_view key, int lo, int hi, int fallback, const std::string& fallbackText)
   {
     const std::optional<std::string> text = Get(kAudio, key);
     if (!text || text->empty()) return fallback;
     if (auto value = ParseInt(text, lo, hi)) return *value;
     warn(kAudio, key, *text,
          "not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + "; using " +
-             std::to_string(fallback));
+             fallbackText);
     return fallback;
   };
-  s.sampleRate = readInt("samplerate", 8000, 768000, AppSettings::kDefaultSampleRate);
-  s.bufferSize = readInt("buffersize", 16, 8192, AppSettings::kDefaultBufferSize);
+  s.sampleRate = readInt("samplerate", 8000, 768000, AppSettings::kDeviceSampleRate, "the device's own rate");
+  s.bufferSize = readInt("buffersize", 16, 8192, AppSettings::kDefaultBufferSize,
+                         std::to_string(AppSettings::kDefaultBufferSize));
   s.midiIn = Get(kMidi, "in").value_or("");
   s.midiOut = Get(kMidi, "out").value_or("");
 
@@ -333,7 +334,9 @@ void SettingsFile::Store(const AppSettings& settings)
   };
   store(kAudio, "driver", settings.driver, settings.driver == now.driver);
   store(kAudio, "device", settings.device, settings.device == now.device);
-  store(kAudio, "samplerate", std::to_string(settings.sampleRate), settings.sampleRate == now.sampleRate);
+  const std::string rate =
+      settings.sampleRate == AppSettings::kDeviceSampleRate ? "" : std::to_string(settings.sampleRate);
+  store(kAudio, "samplerate", rate, settings.sampleRate == now.sampleRate);
   store(kAudio, "buffersize", std::to_string(settings.bufferSize), settings.bufferSize == now.bufferSize);
   store(kMidi, "in", settings.midiIn, settings.midiIn == now.midiIn);
   store(kMidi, "out", settings.midiOut, settings.midiOut == now.midiOut);

@@ -14,12 +14,14 @@ namespace iplug
 // The values the standalone host works with; every field holds a usable value whatever the file said.
 struct AppSettings
 {
-  static constexpr int kDefaultSampleRate = 44100;
+  // A sample rate of none: the stream opens at the device's own rate (the server's, on JACK), so that nothing
+  // resamples between the program and the device.
+  static constexpr int kDeviceSampleRate = 0;
   static constexpr int kDefaultBufferSize = 512;
 
-  std::string driver; // "jack", "pulse", "alsa", or empty for the automatic choice
-  std::string device; // output device name, empty for the driver's default device
-  int sampleRate = kDefaultSampleRate;
+  std::string driver;                 // "jack", "pulse", "alsa", or empty for the automatic choice
+  std::string device;                 // output device name, empty for the driver's default device
+  int sampleRate = kDeviceSampleRate; // in Hz; a missing or empty value in the file names none
   int bufferSize = kDefaultBufferSize;
   std::string midiIn;  // source port to connect to our input port, empty for none
   std::string midiOut; // destination port for our output, empty for none
@@ -63,7 +65,8 @@ public:
   // section, the key and the value and saying what is used instead; past kMaxWarnings lines, one last line
   // gives the number of the others, so that a file of junk cannot flood the terminal.
   AppSettings Values(std::vector<std::string>* warnings = nullptr) const;
-  // Writes every field of `settings` that differs from what the file yields, or is absent from it.
+  // Writes every field of `settings` that differs from what the file yields, or is absent from it; a sample
+  // rate of none is written as an empty value, so that the file goes on following the device.
   void Store(const AppSettings& settings);
 
   std::string Text() const;

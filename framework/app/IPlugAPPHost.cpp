@@ -24,13 +24,21 @@ const AudioDeviceInfo* FindDefault(const std::vector<AudioDeviceInfo>& devices)
   return devices.empty() ? nullptr : &devices.front();
 }
 
-// The settings' rate when the device offers it (or lists nothing), else the device's own preference.
+// Asked of a device that neither prefers nor lists a rate, where the settings name none.
+constexpr unsigned kFallbackSampleRate = 48000;
+
+// The settings' rate when they name one the device offers (or the device lists nothing), else the device's
+// own: where it runs at another rate than the stream, something resamples between them, and a signal near
+// full scale comes out of that above it.
 unsigned ChooseSampleRate(const AudioDeviceInfo& device, int wanted)
 {
   const auto& rates = device.sampleRates;
-  if (rates.empty() || std::find(rates.begin(), rates.end(), static_cast<unsigned>(wanted)) != rates.end())
+  if (wanted != AppSettings::kDeviceSampleRate &&
+      (rates.empty() || std::find(rates.begin(), rates.end(), static_cast<unsigned>(wanted)) != rates.end()))
     return static_cast<unsigned>(wanted);
   if (device.preferredSampleRate != 0) return device.preferredSampleRate;
+  if (rates.empty()) return kFallbackSampleRate;
+  if (std::find(rates.begin(), rates.end(), kFallbackSampleRate) != rates.end()) return kFallbackSampleRate;
   return rates.back();
 }
 
@@ -399,8 +407,12 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
   mSampleRate.store(rate, std::memory_order_release);
   mBufferFrames.store(static_cast<int>(frames), std::memory_order_release);
   mPlugin->SetProcessingSetup(rate, kAppSliceFrames);
+  // What came while no stream rendered is not played at the new stream's first slice.
+  DropWaitingMidi();
+  mRendering.store(true, std::memory_order_release);
   if (!mAudio->StartStream(error))
   {
+    mRendering.store(false, std::memory_order_release);
     mAudioError = "cannot start the audio stream: " + error;
     if (!reconnecting) AppMessages() << mOptions.productName << ": " << mAudioError << std::endl;
     return AudioResult::kFailed;
@@ -441,6 +453,9 @@ void IPlugAPPHost::StopAudio()
     mAudio->CloseStream();
   }
   mStreamRunning.store(false, std::memory_order_release);
+  mRendering.store(false, std::memory_order_release);
+  // The queues' reader has stopped: this thread reads them now.
+  DropWaitingMidi();
   mStreamOpen = false;
   mDeviceGone = false;
   mAudioWarning.clear();

@@ -108,13 +108,13 @@ public:
   bool ApplySettings(const AppSettings& settings, std::string& error);
 
   // Queues one incoming MIDI message for the audio thread: short messages and system-exclusive ones (up to
-  // 512 bytes) in queues of their own. [midi-thread] Drops it when its queue is full (counted, and said by
-  // the watcher) or the host is shutting down.
+  // 512 bytes) in queues of their own. [midi-thread] Drops it when its queue is full or no stream renders
+  // (counted, and said by the watcher), or the host is shutting down.
   void QueueMidi(const unsigned char* bytes, size_t size);
   // Keeps one short message that arrived inside the audio cycle at `frame` of the period about to be
-  // rendered, for the slice that holds that frame. [audio-thread] The thread that renders, before it renders
-  // the period.
-  void KeepCycleMidi(const unsigned char* bytes, size_t size, int frame);
+  // rendered, for the slice that holds that frame; false, with nothing done, on a thread that does not
+  // render. [audio-thread] The thread that renders, before it renders the period.
+  bool KeepCycleMidi(const unsigned char* bytes, size_t size, int frame);
 
 private:
   void ProcessDeviceBuffer(double** outputs, int nChannels, int nFrames) override;
@@ -157,6 +157,9 @@ private:
   void StopAudio();
   bool SaveSettings(std::string& error);
   void WaitForLastBuffer();
+  // Once no stream renders: what MIDI is still waiting for one is let go and counted. [ui-thread, or the
+  // watcher]
+  void DropWaitingMidi();
   // The device watcher's thread: notices a lost stream, says so once and reopens the stream and
   // the MIDI ports once their server answers, joins a server that comes up after a start without one, and
   // makes the MIDI ports the settings call for that could not be made before. The probes run without
@@ -235,10 +238,13 @@ private:
 
   IPlugQueue<AppMidiMessage, kMidiFromDeviceQueueSize> mMidiFromInput;
   IPlugQueue<SysExData, kSysExFromDeviceQueueSize> mSysExFromInput;
-  std::atomic<unsigned> mMidiDropped{0};
-  // The thread that rendered last, and the frames rendered so far: an input that calls on that thread runs
-  // inside its cycle, before the period is rendered, so its messages keep their frames.
-  std::atomic<std::thread::id> mRenderThread{};
+  std::atomic<unsigned> mMidiDropped{0};     // no room in a queue
+  std::atomic<unsigned> mMidiDroppedIdle{0}; // no stream rendered them
+  // From right before a stream starts until it has stopped: MIDI that comes outside it is dropped, never
+  // played late in a burst by the next one.
+  std::atomic<bool> mRendering{false};
+  // The frames rendered so far; an input that calls on the thread that renders runs inside its cycle, before
+  // the period is rendered, so its messages keep their frames.
   uint64_t mRenderedFrames = 0; // [audio-thread]
   CycleMidi mCycleMidi{kCycleMidiCapacity};
   std::atomic<bool> mExiting{false};

@@ -34,14 +34,17 @@ private:
 #endif
 };
 
-// The audio thread writes down who renders at every buffer: that must never take a lock.
-static_assert(std::atomic<std::thread::id>::is_always_lock_free);
-
 } // namespace
 
 void IPlugAPPHost::QueueMidi(const unsigned char* bytes, size_t size)
 {
   if (mExiting.load(std::memory_order_acquire) || size == 0 || bytes[0] < 0x80) return;
+  if (!mRendering.load(std::memory_order_acquire))
+  {
+    if (size <= (bytes[0] == 0xF0 ? static_cast<size_t>(kMaxSysExBytes) : 3))
+      mMidiDroppedIdle.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   if (bytes[0] == 0xF0)
   {
     // A system-exclusive message longer than a record holds is dropped whole, never cut.
@@ -60,13 +63,22 @@ void IPlugAPPHost::QueueMidi(const unsigned char* bytes, size_t size)
   if (!mMidiFromInput.Push(msg)) mMidiDropped.fetch_add(1, std::memory_order_relaxed);
 }
 
-void IPlugAPPHost::KeepCycleMidi(const unsigned char* bytes, size_t size, int frame)
+bool IPlugAPPHost::KeepCycleMidi(const unsigned char* bytes, size_t size, int frame)
 {
-  if (mExiting.load(std::memory_order_acquire) || size == 0 || bytes[0] < 0x80 || size > 3) return;
+  if (mExiting.load(std::memory_order_acquire) || size == 0 || bytes[0] < 0x80 || size > 3) return true;
   const uint8_t data1 = size > 1 ? bytes[1] : 0;
   const uint8_t data2 = size > 2 ? bytes[2] : 0;
-  if (!mCycleMidi.Push(mRenderedFrames + static_cast<uint64_t>(frame), bytes[0], data1, data2))
+  switch (mCycleMidi.Push(frame, bytes[0], data1, data2))
+  {
+  case CycleMidi::Kept::kKept:
+    return true;
+  case CycleMidi::Kept::kFull:
     mMidiDropped.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  case CycleMidi::Kept::kNotHolder:
+    break;
+  }
+  return false;
 }
 
 void IPlugAPPHost::MidiInputCallback(void* user, const unsigned char* bytes, size_t size, int frame)
@@ -74,18 +86,27 @@ void IPlugAPPHost::MidiInputCallback(void* user, const unsigned char* bytes, siz
   auto* self = static_cast<IPlugAPPHost*>(user);
   // Only an input that runs inside the cycle, on the thread that renders it, hands its messages over
   // directly; system-exclusive messages take the queue, and play at the next slice.
-  const bool inCycle = frame != kUntimedMidi && size > 0 && bytes[0] != 0xF0 &&
-                       self->mRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-  if (inCycle)
-    self->KeepCycleMidi(bytes, size, frame);
-  else
-    self->QueueMidi(bytes, size);
+  const bool timed = frame != kUntimedMidi && size > 0 && bytes[0] != 0xF0;
+  if (!timed || !self->KeepCycleMidi(bytes, size, frame)) self->QueueMidi(bytes, size);
+}
+
+void IPlugAPPHost::DropWaitingMidi()
+{
+  size_t dropped = mCycleMidi.Release();
+  AppMidiMessage msg;
+  while (mMidiFromInput.Pop(msg))
+    ++dropped;
+  SysExData data;
+  while (mSysExFromInput.Pop(data))
+    ++dropped;
+  if (dropped != 0) mMidiDroppedIdle.fetch_add(static_cast<unsigned>(dropped), std::memory_order_relaxed);
 }
 
 void IPlugAPPHost::ProcessDeviceBuffer(double** outputs, int nChannels, int nFrames)
 {
-  mRenderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   const int frames = std::max(nFrames, 0);
+  // The period that follows starts after this buffer: an input in its cycle stamps its messages from there.
+  mCycleMidi.Hold(mRenderedFrames + static_cast<uint64_t>(frames));
   if (mLastBufferDelivered.load(std::memory_order_acquire))
   {
     for (int ch = 0; ch < nChannels; ++ch)

@@ -187,6 +187,9 @@ void IPlugAPPHost::ReportDroppedMidi()
     AppMessages() << mOptions.productName << ": " << dropped
                   << " incoming MIDI messages were dropped: more came at once than the program takes"
                   << std::endl;
+  if (const unsigned idle = mMidiDroppedIdle.exchange(0, std::memory_order_relaxed))
+    AppMessages() << mOptions.productName << ": " << idle
+                  << " incoming MIDI messages were dropped: no audio stream played them" << std::endl;
 }
 
 void IPlugAPPHost::StartWaiting(Waiting why)

@@ -119,14 +119,13 @@ std::string SocketPath(const ServerPlaces& p, std::string path, size_t longest)
   return p.root + path;
 }
 
-bool JackdSocketExists(const ServerPlaces& p)
+bool JackdSocketExists(const ServerPlaces& p, const std::string& server)
 {
   // Both keep their sockets in /dev/shm on Linux (jackd1 unless built otherwise; its libjack asks the jackd
   // on PATH), named after the server. jackd2's is named with the effective user id, slashes in the server
   // name made underscores, and without the id when it serves every user. jackd1's is in a folder of the
   // server below one of the real user id, or of every user. A longer path is cut to the 107 characters a
   // socket address holds (106 by jackd1), by the server and its clients alike.
-  const std::string server = p.jackServer.empty() ? "default" : p.jackServer;
   std::string flat = server;
   for (char& c : flat)
     if (c == '/' || c == '\\') c = '_';
@@ -138,6 +137,13 @@ bool JackdSocketExists(const ServerPlaces& p)
         SocketPath(p, "/dev/shm/jack/" + server + "/jack_0", kJackd1Longest)})
     if (Exists(path)) return true;
   return false;
+}
+
+bool JackdSocketExists(const ServerPlaces& p)
+{
+  if (!p.jackServer.empty()) return JackdSocketExists(p, p.jackServer);
+  // JACK_DEFAULT_SERVER set but empty names a server "" for both servers and their clients.
+  return JackdSocketExists(p, "default") || JackdSocketExists(p, "");
 }
 
 // Whether a PULSE_SERVER value may name a server that answers: only a list of local sockets, none of them

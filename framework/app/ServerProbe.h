@@ -20,7 +20,7 @@ struct ServerPlaces
   std::string home;               // HOME
   std::string configHome;         // XDG_CONFIG_HOME
   std::string runtimeDir;         // XDG_RUNTIME_DIR
-  std::string jackServer;         // JACK_DEFAULT_SERVER
+  std::string jackServer;         // JACK_DEFAULT_SERVER, empty where unset
   std::string pipewireRemote;     // PIPEWIRE_REMOTE
   std::string pipewireRuntimeDir; // PIPEWIRE_RUNTIME_DIR
   std::string userProfile;        // USERPROFILE, PipeWire's last choice of runtime folder

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "DataFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,7 +113,7 @@ TEST(AppSettings, ReadsValuesAndFallsBackToDefaultsForUnusableOnes)
        {"jack", "system", 48000, 256, "keys", "synth"}},
       // spacing, CRLF, upper-case names and driver, comments
       {"; comment\r\n [ Audio ] \r\n  Driver = PULSE \r\nDEVICE = My Card  \r\n# x\r\n",
-       {"pulse", "My Card", 44100, 512, "", ""}},
+       {"pulse", "My Card", 0, 512, "", ""}},
       // garbled values take their defaults, an unknown driver means the automatic choice
       {"[audio]\ndriver=oss\nsamplerate=48k\nbuffersize=-5\n", {}},
       {"[audio]\nsamplerate=99999999999\nbuffersize=100000\n", {}},
@@ -120,9 +121,9 @@ TEST(AppSettings, ReadsValuesAndFallsBackToDefaultsForUnusableOnes)
       // garbled lines are skipped, the last of two equal keys counts, keys outside their section do not
       {"garbage without "
        "equals\n=novalue\n[audio\ndevice=a\n[audio]\ndevice=b\ndevice=c\n[other]\nsamplerate=22050\n",
-       {"", "c", 44100, 512, "", ""}},
+       {"", "c", 0, 512, "", ""}},
       // a key before any section belongs to none
-      {"device=x\n[midi]\nin = a source:port 1\n", {"", "", 44100, 512, "a source:port 1", ""}},
+      {"device=x\n[midi]\nin = a source:port 1\n", {"", "", 0, 512, "a source:port 1", ""}},
       // binary junk
       {std::string("\0\xff\xfe[audio]\0\ndevice\x01=x\n", 22), {}},
   };
@@ -154,10 +155,10 @@ TEST(AppSettings, WarnsOnceForEachUnusableValueUnknownKeyAndGarbledLineOfItsSect
       {"; mine\n[audio]\ndriver=\nsamplerate=\n\n# x\n[midi]\nin=\n", {}},
       {"[audio]\ndriver=jackk\nsamplerate=48k\nbuffersize=100000\n",
        {"[audio] driver=jackk: not a driver (jack, pulse or alsa); choosing one automatically",
-        "[audio] samplerate=48k: not a whole number from 8000 to 768000; using 44100",
+        "[audio] samplerate=48k: not a whole number from 8000 to 768000; using the device's own rate",
         "[audio] buffersize=100000: not a whole number from 16 to 8192; using 512"}},
       {"[Audio]\nSampleRate=-1\nbuffersize=8\nbuffersize=64 frames\n",
-       {"[audio] samplerate=-1: not a whole number from 8000 to 768000; using 44100",
+       {"[audio] samplerate=-1: not a whole number from 8000 to 768000; using the device's own rate",
         "[audio] buffersize=64 frames: not a whole number from 16 to 8192; using 512"}},
       // unknown keys and garbled lines of our sections are named; other sections are the user's own
       {"[audio]\nbuffersise=256\nnot a setting\n[midi]\nthru=x\n[extra]\ncolour=blue\nfree text\n",
@@ -234,6 +235,42 @@ TEST(AppSettings, StoreIntoEmptyFileWritesEveryKeyAndReadsBackTheSame)
   EXPECT_EQ(back.midiOut, "out port");
 }
 
+TEST(AppSettings, ARateOfNoneIsWrittenEmptySoTheFileGoesOnFollowingTheDevice)
+{
+  struct Case
+  {
+    const char* what;
+    std::string before;
+    int rate; // stored with a device changed beside it, so that the file is always rewritten
+    std::string samplerateLine;
+    int readBack;
+  };
+  const Case cases[] = {
+      {"a file written for the first time", "", 0, "samplerate=", 0},
+      {"an older file without the key", "[audio]\ndriver=pulse\n", 0, "samplerate=", 0},
+      {"an older file naming the old default keeps it", "[audio]\nsamplerate=44100\n", 44100,
+       "samplerate=44100", 44100},
+      {"a rate chosen where none was named", "[audio]\nsamplerate=\n", 48000, "samplerate=48000", 48000},
+      {"going back to none", "[audio]\nsamplerate=96000\n", 0, "samplerate=", 0},
+      {"a garbled rate names none, and is left as it is", "[audio]\nsamplerate=fast\n", 0, "samplerate=fast",
+       0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    SettingsFile file;
+    file.Parse(c.before);
+    AppSettings s = file.Values();
+    s.device = "elsewhere";
+    s.sampleRate = c.rate;
+    file.Store(s);
+    EXPECT_THAT(file.Text(), testing::HasSubstr("\n" + c.samplerateLine + "\n")) << file.Text();
+    SettingsFile reread;
+    reread.Parse(file.Text());
+    EXPECT_EQ(reread.Values().sampleRate, c.readBack);
+  }
+}
+
 TEST(AppSettings, SetUpdatesTheLastOccurrenceSoTheRewriteIsWhatIsReadBack)
 {
   SettingsFile file;
@@ -251,7 +288,7 @@ TEST(AppSettings, LoadAndSaveOnDisk)
 
   SettingsFile file;
   EXPECT_EQ(file.Load(path), SettingsFile::LoadResult::kMissing);
-  EXPECT_EQ(file.Values().sampleRate, AppSettings::kDefaultSampleRate);
+  EXPECT_EQ(file.Values().sampleRate, AppSettings::kDeviceSampleRate);
 
   file.Parse("[audio]\nunknown=kept\n");
   std::string error;
@@ -336,7 +373,8 @@ TEST(AppSettings, WarningsQuoteAtMostEightyCharactersCutBetweenCharacters)
       {"[audio]\ndriver=" + name + "\n",
        "[audio] driver=" + cut + ": not a driver (jack, pulse or alsa); choosing one automatically"},
       {"[audio]\nsamplerate=" + exact + "\n",
-       "[audio] samplerate=" + exact + ": not a whole number from 8000 to 768000; using 44100"},
+       "[audio] samplerate=" + exact +
+           ": not a whole number from 8000 to 768000; using the device's own rate"},
       {"[audio]\n" + name + "\n",
        "[audio] line 2 \"" + cut + "\": not key=value; ignored (kept in the file)"},
       {"[midi]\n" + name + "=" + name + "\n",

@@ -4,7 +4,8 @@
 # busy loop (its CPU use is measured while the server is away), and plays again once it is back. Two rounds:
 # the servers ended with SIGTERM, then killed. The notes come from a JACK MIDI sequencer on a private JACK
 # dummy server (where there is no ALSA sequencer the program's MIDI input lives there), and are heard in a
-# recording of the sink's monitor. Every process started here is ended by its PID.
+# recording of the sink's monitor. With no rate in the settings, the stream runs at the sink's own rate.
+# Every process started here is ended by its PID.
 # Usage: pulse_return.sh PROGRAM WORK_FOLDER [AWAY_CPU_BOUND_PERCENT]
 set -uo pipefail
 
@@ -33,9 +34,18 @@ app_pid=$!
 pids+=("$app_pid")
 wait_for 15 grep -q 'playing through pulse' "$log" || fail "the program did not play through pulse"
 wait_for 5 bash -c "pactl list short sink-inputs | grep -q ." || fail "the program has no stream on the sink"
+# The settings name no rate: the stream runs at the sink's own, so that the server resamples nothing.
+rate_of() { grep -m1 'Sample Specification' | grep -o '[0-9]*Hz'; }
+sink_rate=$(pactl list sinks | grep -A12 "Name: $sink\$" | rate_of)
+stream_rate=$(pactl list sink-inputs | rate_of)
+echo "the stream runs at $stream_rate, the sink at $sink_rate"
+[ -n "$sink_rate" ] && [ "$stream_rate" = "$sink_rate" ] || fail "the stream ($stream_rate) does not run at the sink's rate ($sink_rate)"
+grep -q "playing through pulse .* at ${sink_rate%Hz} Hz" "$log" || fail "the program does not say it plays at ${sink_rate%Hz} Hz"
 peak=$(record_peak 3)
 echo "at the start: peak $peak"
 at_most "$heard" "$peak" || fail "at the start: the notes were not heard (peak $peak)"
+# The instrument holds its output within 0.95; only a resampler on the way takes it beyond full scale.
+at_most "$peak" 1 || fail "at the start: the recording goes beyond full scale (peak $peak)"
 
 round=0
 for signal in TERM KILL; do
