@@ -3,6 +3,8 @@
 #include "IPlugAPPHost.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace iplug
 {
@@ -203,7 +205,6 @@ std::string AppPreferences::SelectedLabel(PreferenceField field) const
 
 AppPreferences::~AppPreferences()
 {
-  if (mWorker.joinable()) mWorker.join();
   // Nothing lists once the window has gone: its client goes with it.
   mHost.EndListing();
 }
@@ -211,14 +212,14 @@ AppPreferences::~AppPreferences()
 bool AppPreferences::Choose(PreferenceField field, int index)
 {
   if (!StartChoice(field, index)) return false;
-  mWorker.join();
+  while (!mChoice->done.load(std::memory_order_acquire))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return Finished();
 }
 
 bool AppPreferences::FinishChoice(bool* applied)
 {
-  if (!mWorker.joinable() || !mApplied.load(std::memory_order_acquire)) return false;
-  mWorker.join();
+  if (!mChoice || !mChoice->done.load(std::memory_order_acquire)) return false;
   const bool ok = Finished();
   if (applied) *applied = ok;
   return true;
@@ -226,15 +227,17 @@ bool AppPreferences::FinishChoice(bool* applied)
 
 bool AppPreferences::Finished()
 {
+  const bool ok = mChoice->applied;
+  mChoice.reset();
   // The host has just listed the devices to open the stream: the same list serves.
   Refresh(false);
-  return mAppliedOk;
+  return ok;
 }
 
 bool AppPreferences::StartChoice(PreferenceField field, int index)
 {
   const auto& list = mChoices[Index(field)];
-  if (mWorker.joinable() || index < 0 || index >= static_cast<int>(list.size())) return false;
+  if (mChoice || index < 0 || index >= static_cast<int>(list.size())) return false;
   const std::string value = list[static_cast<size_t>(index)].value;
   AppSettings settings = mHost.Settings();
   switch (field)
@@ -259,14 +262,8 @@ bool AppPreferences::StartChoice(PreferenceField field, int index)
     settings.midiOut = value;
     break;
   }
-  mApplied.store(false, std::memory_order_relaxed);
-  mWorker = std::thread(
-      [this, settings]
-      {
-        mAppliedOk = mHost.ApplySettings(settings, mApplyError);
-        mApplied.store(true, std::memory_order_release);
-      });
-  return true;
+  mChoice = mHost.StartApplying(settings);
+  return mChoice != nullptr;
 }
 
 } // namespace iplug

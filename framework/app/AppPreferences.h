@@ -5,17 +5,15 @@
 #pragma once
 
 #include "AppSettings.h"
+#include "IPlugAPPHost.h"
 
 #include <array>
-#include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace iplug
 {
-
-class IPlugAPPHost;
 
 enum class PreferenceField
 {
@@ -40,7 +38,8 @@ class AppPreferences
 public:
   // Lists everything at once; `productName` is left out of the MIDI port lists (our own ports).
   AppPreferences(IPlugAPPHost& host, std::string productName);
-  // Waits for a choice still being applied.
+  // Returns at once: a choice still being applied runs on in the host, which outlives this object and waits
+  // for it before it is deleted itself.
   ~AppPreferences();
   AppPreferences(const AppPreferences&) = delete;
   AppPreferences& operator=(const AppPreferences&) = delete;
@@ -58,12 +57,12 @@ public:
   std::string SelectedLabel(PreferenceField field) const;
 
   // Starts applying the choice at `index` through the host (stream restart, MIDI reconnection, settings
-  // written) on a thread of its own, so that the UI thread goes on while a JACK client closes and opens; the
-  // caller then uses neither the host nor this object, Choices() and Selected() aside, until FinishChoice()
-  // says it is done. A new driver starts on its default device. False when the index is out of range or a
-  // choice is still being applied.
+  // written) on a thread of the host's, so that the UI thread goes on while a JACK client closes and opens;
+  // the caller then uses neither the host nor this object, Choices() and Selected() aside, until
+  // FinishChoice() says it is done. A new driver starts on its default device. False when the index is out of
+  // range or a choice is still being applied (one a closed window started, too).
   bool StartChoice(PreferenceField field, int index);
-  bool ChoiceRunning() const { return mWorker.joinable(); }
+  bool ChoiceRunning() const { return mChoice != nullptr; }
   // Once the started choice is applied: lists everything again and returns true, with `applied` false when
   // the host could not apply it (Status() then says why). False while it runs, or when none was started.
   bool FinishChoice(bool* applied = nullptr);
@@ -92,11 +91,8 @@ private:
   std::array<std::vector<PreferenceChoice>, kNumPreferenceFields> mChoices;
   std::array<int, kNumPreferenceFields> mSelected{};
   std::string mStatus;
-  unsigned mSeenChanges = 0;         // the host's device changes when the lists were made
-  std::thread mWorker;               // applies a started choice
-  std::atomic<bool> mApplied{false}; // set by the worker as it ends
-  bool mAppliedOk = false;           // written by the worker before mApplied
-  std::string mApplyError;           // likewise
+  unsigned mSeenChanges = 0; // the host's device changes when the lists were made
+  std::shared_ptr<const IPlugAPPHost::AppliedSettings> mChoice; // a started choice, until it is finished
 };
 
 // `text` with every absolute path that follows a space (or opens it) cut to its file name. [any-thread]

@@ -64,6 +64,10 @@ IPlugAPPHost::IPlugAPPHost(DeviceLayer& devices, AppHostOptions options, const A
 IPlugAPPHost::~IPlugAPPHost()
 {
   Shutdown();
+  // A restart the preferences started and left is over once it saw the shut-down (or, from a server that
+  // stopped, never: the program's bounded ending then leaves this thread waiting here, the host never freed
+  // under it).
+  if (mApplier.joinable()) mApplier.join();
 }
 
 bool IPlugAPPHost::Init()
@@ -196,8 +200,40 @@ std::vector<std::string> IPlugAPPHost::MidiDestinations()
 
 void IPlugAPPHost::EndListing()
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  mMidiOutLister.reset();
+  mListingEnded.store(true, std::memory_order_release);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  std::unique_lock<std::mutex> lock(mDeviceMutex, std::try_to_lock);
+  while (!lock.owns_lock() && std::chrono::steady_clock::now() < giveUp)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    lock.try_lock();
+  }
+  if (lock.owns_lock()) DropEndedLister();
+}
+
+void IPlugAPPHost::DropEndedLister()
+{
+  if (mListingEnded.exchange(false, std::memory_order_acq_rel)) mMidiOutLister.reset();
+}
+
+std::shared_ptr<const IPlugAPPHost::AppliedSettings> IPlugAPPHost::StartApplying(const AppSettings& settings)
+{
+  if (mApplier.joinable())
+  {
+    if (!mApplying->done.load(std::memory_order_acquire)) return nullptr;
+    mApplier.join();
+  }
+  auto outcome = std::make_shared<AppliedSettings>();
+  mApplier = std::thread(
+      [this, settings, outcome]
+      {
+        std::string error;
+        outcome->applied = ApplySettings(settings, error);
+        outcome->error = std::move(error);
+        outcome->done.store(true, std::memory_order_release);
+      });
+  mApplying = outcome;
+  return outcome;
 }
 
 void IPlugAPPHost::LoadSettings()

@@ -95,7 +95,9 @@ public:
   // Counts every opening and closing of the stream and the MIDI ports, by whichever thread, so that a window
   // can tell when what it shows is out of date without asking for lists. [any-thread] Never blocks.
   unsigned DeviceChanges() const { return mDeviceChanges.load(std::memory_order_acquire); }
-  // Closes the client kept for listing MIDI destinations; the next listing makes a new one. [ui-thread]
+  // Closes the client kept for listing MIDI destinations; the next listing makes a new one. [ui-thread] Waits
+  // for the devices only briefly: while a restart or a look holds them (a server that stopped holds its
+  // caller), the client goes at the watcher's next look or at the end.
   void EndListing();
   // Restarts audio and MIDI with `settings`: the stream ends with one faded buffer, the driver is reopened
   // when it changed, the MIDI ports when theirs changed, then the stream opens as at start; the settings file
@@ -106,6 +108,18 @@ public:
   // server is lost starts afresh, and when the same server still does not answer the watcher goes on
   // waiting for it with the new settings. [ui-thread, or another non-audio thread]
   bool ApplySettings(const AppSettings& settings, std::string& error);
+  // What a restart started with StartApplying came to, once `done` is set.
+  struct AppliedSettings
+  {
+    std::atomic<bool> done{false};
+    bool applied = false; // ApplySettings' result, written before `done`
+    std::string error;    // likewise
+  };
+  // Runs ApplySettings on a thread the host keeps, so that the caller goes on meanwhile (a JACK client may
+  // take a while to close and open, and a server that was stopped holds every call into it): the caller
+  // looks at the outcome when it likes, or forgets it; the host waits for the thread before it is deleted.
+  // Null while another one runs. [ui-thread]
+  std::shared_ptr<const AppliedSettings> StartApplying(const AppSettings& settings);
 
   // Queues one incoming MIDI message for the audio thread: short messages and system-exclusive ones (up to
   // 512 bytes) in queues of their own. [midi-thread] Drops it when its queue is full or no stream renders
@@ -191,6 +205,8 @@ private:
   // Has the watcher look at once: the server told of a change. [any-thread] Takes mWatchMutex only
   // briefly; never called on the audio thread.
   void WakeWatcher();
+  // Under mDeviceMutex: closes the lister once EndListing asked for it.
+  void DropEndedLister();
   void CountDeviceChange() { mDeviceChanges.fetch_add(1, std::memory_order_acq_rel); }
   void StopWatcher();
   static void MidiInputCallback(void* user, const unsigned char* bytes, size_t size, int frame);
@@ -230,6 +246,9 @@ private:
   bool mMidiInFailed = false;      // the input port could not be made; the watcher tries again
   bool mMidiOutFailed = false;     // likewise the output the settings name
   std::atomic<unsigned> mDeviceChanges{0};
+  std::thread mApplier; // StartApplying's; joined by the destructor
+  std::shared_ptr<const AppliedSettings> mApplying;
+  std::atomic<bool> mListingEnded{false}; // the lister waits to be closed under mDeviceMutex
   std::thread mWatcher;
   std::mutex mWatchMutex;
   std::condition_variable mWatchWake;

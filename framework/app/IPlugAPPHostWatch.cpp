@@ -100,6 +100,7 @@ void IPlugAPPHost::NoticeLostDevices()
     lost = true;
   }
   if (mMidiOutLister && mMidiOutLister->Lost()) mMidiOutLister.reset();
+  DropEndedLister();
   if (lost)
     AppMessages() << mOptions.productName
                   << ": the MIDI server went away; its ports are made again once it returns" << std::endl;

@@ -6,6 +6,7 @@
 #include "DeviceLayer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -328,6 +329,43 @@ private:
   CallLog& mLog;
 };
 
+// Holds the calls that pass it while it is held, as a call into a server that was stopped (SIGSTOP) holds,
+// until the test lets them go.
+class HangSwitch
+{
+public:
+  void Hold()
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHeld = true;
+  }
+  void Release()
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mHeld = false;
+    mReleased.notify_all();
+  }
+  // [any-thread]
+  void Pass()
+  {
+    std::unique_lock<std::mutex> lock(mMutex);
+    ++mWaiting;
+    mReleased.wait(lock, [this] { return !mHeld; });
+    --mWaiting;
+  }
+  int Waiting()
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mWaiting;
+  }
+
+private:
+  std::mutex mMutex;
+  std::condition_variable mReleased;
+  bool mHeld = false;
+  int mWaiting = 0;
+};
+
 class FakeDeviceLayer final : public iplug::DeviceLayer
 {
 public:
@@ -348,6 +386,7 @@ public:
   // Calls that would make a client while a stream that lost its server is still held: libjack deletes every
   // client the process holds at that moment, so the holder's later close reads freed memory.
   std::atomic<int> madeBesideALostStream{0};
+  HangSwitch openHangs; // OpenDriver passes it first
 
   std::vector<std::string> Drivers() override
   {
@@ -359,6 +398,7 @@ public:
   std::unique_ptr<iplug::AudioDriver> OpenDriver(const std::string& name, const std::string&,
                                                  std::string& error) override
   {
+    openHangs.Pass();
     auto it = drivers.find(name);
     if (it == drivers.end())
     {

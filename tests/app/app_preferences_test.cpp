@@ -237,3 +237,43 @@ TEST_F(PreferencesFixture, TheStatusFollowsTheServerTheRunningSizeAndAFailedSave
   prefs.reset();
   EXPECT_THAT(log.Calls(), Contains("midi-out:delete"));
 }
+
+// A choice stuck in a server that stopped (the old driver let go, the new one never opened) holds the devices
+// for as long as the server stays stopped. Closing the window returns at once all the same, so that the
+// program's bounded ending starts; the host, deleted after the window, waits for the choice to be out of it.
+TEST_F(PreferencesFixture, ClosingTheWindowNeverWaitsForAChoiceStuckInAServer)
+{
+  Start("[audio]\ndriver=jack\n");
+  devices.openHangs.Hold();
+  ASSERT_TRUE(
+      prefs->StartChoice(PreferenceField::kDriver, IndexOf(*prefs, PreferenceField::kDriver, "PulseAudio")));
+  ASSERT_TRUE(vqtest::WaitUntil([&] { return devices.openHangs.Waiting() == 1; }, std::chrono::seconds(5)));
+  // Lets the server go on after a while, so that a close that waits for it ends too.
+  std::atomic<bool> finished{false};
+  std::thread server(
+      [&]
+      {
+        vqtest::WaitUntil([&] { return finished.load(); }, std::chrono::seconds(3));
+        devices.openHangs.Release();
+      });
+
+  const auto closing = std::chrono::steady_clock::now();
+  prefs.reset();
+  const auto closeTook = std::chrono::steady_clock::now() - closing;
+  EXPECT_LT(closeTook, std::chrono::milliseconds(200));
+
+  std::atomic<bool> ended{false};
+  std::thread ending(
+      [&]
+      {
+        host.reset();
+        ended = true;
+      });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(ended.load()) << "the host went while the choice was still in it";
+  finished = true;
+  server.join();
+  EXPECT_TRUE(vqtest::WaitUntil([&] { return ended.load(); }, std::chrono::seconds(5)));
+  ending.join();
+  EXPECT_EQ(log.Calls().back(), "plugin:delete");
+}
