@@ -20,7 +20,13 @@ pipewire_pids=()
 start_pipewire() {
   local since name
   since=$(date +%s%N)
-  for name in pipewire wireplumber pipewire-pulse; do
+  # WirePlumber and pipewire-pulse give up at once when PipeWire does not answer yet (a loaded machine); a
+  # killed PipeWire leaves its socket behind.
+  rm -f "$XDG_RUNTIME_DIR/pipewire-0"
+  pipewire >>"$work/pipewire.log" 2>&1 &
+  pipewire_pids+=("$!")
+  wait_for 20 test -S "$XDG_RUNTIME_DIR/pipewire-0" || return 1
+  for name in wireplumber pipewire-pulse; do
     "$name" >>"$work/$name.log" 2>&1 &
     pipewire_pids+=("$!")
   done
