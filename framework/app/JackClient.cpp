@@ -10,13 +10,26 @@
 namespace iplug
 {
 
-// The client the program holds, if any. It is closed under the same lock, so that no new client is opened
-// while an old one is still being closed: by its last holder, or, after a loss, by a thread of its own.
+namespace
+{
+
+// How long an acquirer waits for another that is opening or closing a client: a server that was stopped
+// (SIGSTOP) holds such a call for as long as it stays stopped.
+constexpr std::chrono::milliseconds kServerPatience{1000};
+
+} // namespace
+
+// The client the program holds, if any. No new client is opened while another is being opened or an old one
+// is still being closed (by its last holder, or, after a loss, by a thread of its own); both happen outside
+// the lock, so that a server that does not answer holds only the thread that called into it.
 struct JackClient::Registry
 {
   std::mutex mutex;
   std::condition_variable closed;
   JackClient* live = nullptr;
+  bool busy = false; // a client is being opened or closed, since busySince
+  std::chrono::steady_clock::time_point busySince;
+  unsigned changes = 0; // opens and closes that ended
   // The client a look for the server opened, kept for whoever acquires next: a server that has just come up
   // is then not asked to close that client and open another at once.
   std::shared_ptr<JackClient> kept;
@@ -45,9 +58,16 @@ struct JackClient::Registry
 
   void Close(JackClient* gone)
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      live = nullptr;
+      busy = true;
+      busySince = std::chrono::steady_clock::now();
+    }
     delete gone;
-    live = nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    busy = false;
+    ++changes;
     closed.notify_all();
   }
 
@@ -88,18 +108,42 @@ std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::st
     kept.reset();
     lock.lock();
   }
-  while (registry.live != nullptr)
+  for (;;)
   {
-    if (registry.live->Lost())
+    if (registry.live != nullptr)
     {
-      error = "the JACK server went away, and its client is not closed yet";
+      if (registry.live->Lost())
+      {
+        error = "the JACK server went away, and its client is not closed yet";
+        return nullptr;
+      }
+      if (std::shared_ptr<JackClient> live = registry.live->mSelf.lock()) return live;
+    }
+    else if (!registry.busy)
+      break;
+    // Its last holder is about to close it, or another thread is opening or closing one.
+    const unsigned seen = registry.changes;
+    const auto since = registry.busy ? registry.busySince : std::chrono::steady_clock::now();
+    if (!registry.closed.wait_until(lock, since + kServerPatience, [&] { return registry.changes != seen; }))
+    {
+      error = "the JACK server does not answer";
       return nullptr;
     }
-    if (std::shared_ptr<JackClient> live = registry.live->mSelf.lock()) return live;
-    // Its last holder is closing it.
-    registry.closed.wait(lock);
   }
+  registry.busy = true;
+  registry.busySince = std::chrono::steady_clock::now();
+  lock.unlock();
+  std::shared_ptr<JackClient> opened = Open(name, error);
+  lock.lock();
+  registry.busy = false;
+  ++registry.changes;
+  if (opened) registry.live = opened.get();
+  registry.closed.notify_all();
+  return opened;
+}
 
+std::shared_ptr<JackClient> JackClient::Open(const std::string& name, std::string& error)
+{
   QuietLibraries quiet;
   jack_status_t status{};
   jack_client_t* handle = jack_client_open(name.c_str(), JackNoStartServer, &status);
@@ -131,7 +175,6 @@ std::shared_ptr<JackClient> JackClient::Acquire(const std::string& name, std::st
   }
   std::shared_ptr<JackClient> shared(client, [](JackClient* gone) { TheRegistry().Release(gone); });
   client->mSelf = shared;
-  registry.live = client;
   return shared;
 }
 

@@ -45,7 +45,9 @@ public:
   // The client the program holds, else a new one named `name`, active and without ports. Null with a reason
   // when no server answers, or while a client whose server went away is not closed yet: libjack closes every
   // client of the process when it opens one after such a loss. A lost client is closed on a thread of its
-  // own once kLostClientGrace has passed since the loss. [any-thread] Never the audio thread.
+  // own once kLostClientGrace has passed since the loss. While another thread opens or closes a client, waits
+  // for it up to a second after it began, then gives up: a server that was stopped holds that call for good.
+  // [any-thread] Never the audio thread.
   static std::shared_ptr<JackClient> Acquire(const std::string& name, std::string& error);
 
   // Keeps `client` open until the next Acquire, which takes it over. [any-thread] Never the audio thread.
@@ -109,6 +111,8 @@ private:
   explicit JackClient(jack_client_t* client);
   ~JackClient();
   void WaitOutTheLoss() const;
+  // Opens and activates a client, without the registry's lock.
+  static std::shared_ptr<JackClient> Open(const std::string& name, std::string& error);
   struct Registry;
   static Registry& TheRegistry();
 

@@ -128,6 +128,7 @@ public:
       return false;
     }
     if (mSetup.openedFrames != 0) bufferFrames = mSetup.openedFrames;
+    if (serverRate.load() != 0) sampleRate = serverRate.load();
     mChannels = nChannels;
     mFrames = static_cast<int>(bufferFrames);
     mCallback = &callback;
@@ -157,6 +158,7 @@ public:
   bool IsStreamRunning() override { return mRunning; }
   bool StreamLost() override { return mLost.load(); }
   unsigned CurrentBufferFrames() const override { return serverFrames.load(); }
+  unsigned CurrentSampleRate() const override { return serverRate.load(); }
   bool ServerSetsFormat() const override { return mSetup.serverSetsFormat; }
   bool DevicePresent() override { return devicePresent.load(); }
   bool ReconnectDevice(std::string&) override
@@ -166,6 +168,7 @@ public:
   }
   std::string TakeWarning() override { return std::exchange(mWarning, std::string()); }
   std::atomic<unsigned> serverFrames{0}; // the period a server says it runs now, 0 for none
+  std::atomic<unsigned> serverRate{0};   // likewise its rate, which a stream then opens with
   std::atomic<bool> devicePresent{true};
   // The server goes away: no more buffers, and the stream counts as lost. [test thread]
   void Lose()
@@ -483,7 +486,7 @@ public:
   void SetProcessingSetup(double sampleRate, int blockSize) override
   {
     mLog.Add("plugin:setup " + std::to_string(static_cast<int>(sampleRate)) + " " +
-             std::to_string(blockSize));
+             std::to_string(blockSize) + (mInSlice.load() ? " while a slice renders" : ""));
   }
   int NumOutputChannels() const override { return 2; }
   void ProcessMidi(const iplug::AppMidiMessage& msg) override
@@ -498,6 +501,7 @@ public:
   }
   void ProcessSlice(double** outputs, int nFrames, const iplug::MidiMessage* midi, int nMidi) override
   {
+    mInSlice = true;
     for (int i = 0; i < nMidi; ++i)
     {
       char text[40];
@@ -509,11 +513,15 @@ public:
     for (int ch = 0; ch < 2; ++ch)
       for (int i = 0; i < nFrames; ++i)
         outputs[ch][i] = 1.0;
+    // A moment inside the slice, so that a setup made while one renders is seen.
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    mInSlice = false;
   }
 
 private:
   CallLog& mLog;
   CallLog& mAudioLog;
+  std::atomic<bool> mInSlice{false};
 };
 
 } // namespace vqtest

@@ -101,6 +101,41 @@ TEST_F(HostFixture, ThePeriodTheServerRunsAndTheDeviceItPlaysToAreFollowed)
   EXPECT_THAT(log.Calls(), Contains("audio:reconnect"));
 }
 
+TEST_F(HostFixture, TheRateTheServerSwitchesToReachesThePluginBetweenBuffersAndIsSaid)
+{
+  devices.drivers["jack"].threaded = true;
+  devices.drivers["jack"].serverSetsFormat = true;
+  WriteAll(settings, "[audio]\ndriver=jack\n");
+  testing::internal::CaptureStderr();
+  Start(std::chrono::milliseconds(1000), std::chrono::milliseconds(5));
+  ASSERT_TRUE(host->AudioRunning());
+  const double first = host->SampleRate();
+  for (unsigned rate : {44100u, 192000u, 48000u})
+  {
+    const unsigned changes = host->DeviceChanges();
+    devices.lastDriver->serverRate = rate;
+    EXPECT_TRUE(WaitUntil([&] { return host->SampleRate() == rate; }, std::chrono::seconds(5)))
+        << "the status still says " << host->SampleRate() << " Hz, not " << rate;
+    EXPECT_NE(host->DeviceChanges(), changes) << "a window showing the rate is told";
+    EXPECT_TRUE(WaitUntil([&] { return host->AudioRunning(); }, std::chrono::seconds(5)));
+  }
+  const std::size_t rendered = audioLog.Calls().size();
+  EXPECT_TRUE(WaitUntil([&] { return audioLog.Calls().size() > rendered + 4; }, std::chrono::seconds(5)))
+      << "the stream plays on";
+  host.reset();
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (const char* said : {"the audio server now runs 44100 Hz", "the audio server now runs 192000 Hz",
+                           "the audio server now runs 48000 Hz"})
+    EXPECT_EQ(CountLines(err, said), 1u) << err;
+  std::vector<std::string> setups;
+  for (const std::string& call : log.Calls())
+    if (call.rfind("plugin:setup", 0) == 0) setups.push_back(call);
+  EXPECT_EQ(setups, (std::vector<std::string>{
+                        "plugin:setup " + std::to_string(static_cast<int>(first)) + " 64",
+                        "plugin:setup 44100 64", "plugin:setup 192000 64", "plugin:setup 48000 64"}))
+      << "each rate reaches the plug-in once, while no slice renders";
+}
+
 TEST_F(HostFixture, AStreamStartedOnAStandInMovesToTheChosenDeviceOnceItAppears)
 {
   devices.drivers["jack"].threaded = true;

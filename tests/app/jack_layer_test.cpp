@@ -272,3 +272,52 @@ TEST_F(JackLayerFixture, TheClientThatAskedWhetherTheServerAnswersIsTheOneTheStr
 }
 
 } // namespace
+
+namespace
+{
+
+// A look for a server that was stopped (SIGSTOP: libjack's open then waits for it for good) holds only the
+// thread that looks: another acquirer, a listing on the window's thread, gives up within a second and says
+// why, and once the server goes on, the look ends and its client serves the next acquirer.
+TEST_F(JackLayerFixture, AnAcquirerGivesUpOnAnotherThreadStuckOpeningOnAStoppedServer)
+{
+  START_SERVER_OR_SKIP();
+  ASSERT_EQ(kill(mServer, SIGSTOP), 0);
+  std::atomic<bool> looked{false};
+  std::atomic<bool> answered{false};
+  std::thread look(
+      [&]
+      {
+        answered = JackServerAnswers(kName);
+        looked = true;
+      });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(looked.load()) << "libjack's open did not wait for the stopped server";
+  // The server goes on after a while, so that an acquirer that waits for the look ends too.
+  std::atomic<bool> listed{false};
+  std::thread resume(
+      [&]
+      {
+        WaitUntil([&] { return listed.load(); }, std::chrono::seconds(6));
+        kill(mServer, SIGCONT);
+      });
+
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  auto client = JackClient::Acquire("listing", error);
+  const auto took = std::chrono::steady_clock::now() - start;
+  listed = true;
+  resume.join();
+  EXPECT_FALSE(client);
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_EQ(error, "the JACK server does not answer");
+
+  EXPECT_TRUE(WaitUntil([&] { return looked.load(); }, std::chrono::seconds(10)));
+  look.join();
+  EXPECT_TRUE(answered.load());
+  client = JackClient::Acquire("after", error);
+  ASSERT_TRUE(client) << error;
+  EXPECT_EQ(jack_get_client_name(client->Handle()), kName) << "the look's client, kept";
+}
+
+} // namespace

@@ -9,7 +9,9 @@
 #    restarts); server and source start again while it is paused, and once it runs again it plays.
 # Every process started here is ended by its PID. REPEAT=N runs round 2 N times, PAUSED=N round 3 N times
 # after them (1 each by default); AWAY=S keeps the killed server away S seconds (2 by default; 0 starts it
-# again at once, while the program may still be letting go of the lost client).
+# again at once, while the program may still be letting go of the lost client); BUSY=N keeps N busy loops
+# running throughout (none by default), as a loaded machine. The source the settings name starts as soon as
+# the server answers, so its port may be listed before its client is active.
 # Usage: server_return.sh PROGRAM WAV_CHECKER WORK_FOLDER
 set -uo pipefail
 
@@ -28,6 +30,11 @@ paused="${PAUSED:-1}"
 away="${AWAY:-2}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
+
+for _ in $(seq "${BUSY:-0}"); do
+  sh -c 'while :; do :; done' &
+  pids+=("$!")
+done
 
 log="$work/app.log"
 midi_port() { lsp | grep -m1 ':VellacornQuillon$'; }

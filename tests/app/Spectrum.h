@@ -1,0 +1,78 @@
+// The strongest partial of a sound, for comparing recordings or renders made at different rates.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace vqtest
+{
+
+inline void Fft(std::vector<std::complex<double>>& a)
+{
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i)
+  {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1)
+      j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1)
+  {
+    const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
+    const std::complex<double> step(std::cos(angle), std::sin(angle));
+    for (size_t i = 0; i < n; i += len)
+    {
+      std::complex<double> w(1.0);
+      for (size_t k = 0; k < len / 2; ++k)
+      {
+        const std::complex<double> u = a[i + k];
+        const std::complex<double> v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        w *= step;
+      }
+    }
+  }
+}
+
+// Adds the power spectrum of `window` samples of `x` from `start` on (Hann window) to `power`.
+inline void AddPowerSpectrum(const std::vector<double>& x, size_t start, size_t window,
+                             std::vector<double>& power)
+{
+  std::vector<std::complex<double>> frame(window);
+  for (size_t k = 0; k < window && start + k < x.size(); ++k)
+  {
+    const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / window);
+    frame[k] = x[start + k] * hann;
+  }
+  Fft(frame);
+  power.resize(window / 2, 0.0);
+  for (size_t k = 0; k < window / 2; ++k)
+    power[k] += std::norm(frame[k]);
+}
+
+// The frequency of the strongest peak of `power` (of a window of 2 * power.size() samples at `rate`) between
+// `lowHz` and `highHz`, placed between bins by a parabola through the log magnitudes.
+inline double StrongestPartial(const std::vector<double>& power, double rate, double lowHz, double highHz)
+{
+  const double binHz = rate / (2.0 * static_cast<double>(power.size()));
+  const size_t low = static_cast<size_t>(lowHz / binHz);
+  const size_t high = std::min(static_cast<size_t>(highHz / binHz), power.size() - 2);
+  size_t best = low;
+  for (size_t k = low; k <= high; ++k)
+    if (power[k] > power[best]) best = k;
+  const double a = std::log(power[best - 1] + 1e-30);
+  const double b = std::log(power[best] + 1e-30);
+  const double c = std::log(power[best + 1] + 1e-30);
+  const double shift = (a - c) / (2.0 * (a - 2.0 * b + c));
+  return (static_cast<double>(best) + shift) * binHz;
+}
+
+} // namespace vqtest
