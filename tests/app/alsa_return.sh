@@ -58,13 +58,16 @@ figures=()
 for round in $(seq "$rounds"); do
   signal=TERM
   [ $((round % 2)) -eq 0 ] && signal=KILL
-  since=$(date +%s%N)
+  # Timed from the servers' end (seen within 0.1 s): SIGTERM gives them a while to wind down first.
+  signalled=$(date +%s%N)
   stop_pipewire "$signal"
+  since=$(date +%s%N)
   wait_for 5 bash -c "[ \$(grep -c 'the audio server (alsa) went away' '$log') -ge $round ]" ||
     fail "round $round ($signal): the program did not say the device went away"
   said=$(ms_since "$since")
+  echo "round $round ($signal): the servers ended $(( (since - signalled) / 1000000 )) ms after the signal"
   away=$(cpu_percent "$app_pid" 3)
-  echo "round $round ($signal): said it went away after $said ms; $away % of a core while away; by live thread:"
+  echo "round $round ($signal): said it went away $said ms after the servers ended; $away % of a core while away; by live thread:"
   cat "$work/threads.txt"
   [ "$said" -le "$message_bound" ] || fail "round $round: the loss was said only after $said ms"
   at_most "$away" "$away_bound" || fail "round $round: the program used $away % of a core without its device"
@@ -89,7 +92,7 @@ wait_exit "$app_pid" 5 || fail "the program did not end within 5 s of SIGTERM"
 printf '%s\n' "${figures[@]}" | awk '
   { said += $1; cpu += $2; back += $3; if ($1 > maxsaid) maxsaid = $1; if ($2 > maxcpu) maxcpu = $2;
     if ($3 > maxback) maxback = $3 }
-  END { printf "%d rounds: message after %.0f ms on average (at most %d), CPU while away %.2f %% (at most %.2f),",
+  END { printf "%d rounds: message %.0f ms after the servers ended on average (at most %d), CPU while away %.2f %% (at most %.2f),",
           NR, said / NR, maxsaid, cpu / NR, maxcpu
         printf " playing again %.0f ms after the sink (at most %d)\n", back / NR, maxback }'
 echo "alsa-return: OK"
