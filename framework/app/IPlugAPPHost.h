@@ -199,8 +199,8 @@ private:
   bool Reconnect(const std::string& driver);
   void EnsureMidiPorts();
   void ConnectMidiSourceOnceItAppears();
-  // Follows the stream's rate to the one its server switched to; false when the stream could not be opened
-  // again (the watcher then waits for it).
+  // Under mDeviceMutex, while a stream plays: follows the stream's rate to the one its server switched to;
+  // false when the stream could not be opened again (the watcher then waits for it).
   bool FollowSampleRate();
   // Has the watcher look at once: the server told of a change. [any-thread] Takes mWatchMutex only
   // briefly; never called on the audio thread.

@@ -292,8 +292,10 @@ TEST_F(HostFixture, WarnsAboutUnusableSettingsOnStandardErrorAndKeepsTheFile)
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string prefix = "Product: " + settings.string() + ": [audio] ";
   EXPECT_THAT(err, testing::HasSubstr(prefix + "driver=jackk: not a driver"));
-  EXPECT_THAT(err, testing::HasSubstr(prefix +
-                                      "samplerate=48k: not a whole number from 8000 to 768000; using the device's own rate"));
+  EXPECT_THAT(
+      err,
+      testing::HasSubstr(
+          prefix + "samplerate=48k: not a whole number from 8000 to 768000; using the device's own rate"));
   EXPECT_THAT(
       err, testing::HasSubstr(prefix + "buffersize=100000: not a whole number from 16 to 8192; using 512"));
   EXPECT_THAT(err, testing::HasSubstr(prefix + "mine=1: unknown key"));
