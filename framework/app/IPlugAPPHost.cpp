@@ -201,7 +201,10 @@ std::vector<std::string> IPlugAPPHost::MidiDestinations()
 void IPlugAPPHost::EndListing()
 {
   mListingEnded.store(true, std::memory_order_release);
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  // A look holds the devices only briefly; a restart under way may hold them for as long as a stopped server
+  // holds it, and is not waited for at all.
+  const bool restarting = mApplying && !mApplying->done.load(std::memory_order_acquire);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(restarting ? 0 : 100);
   std::unique_lock<std::mutex> lock(mDeviceMutex, std::try_to_lock);
   while (!lock.owns_lock() && std::chrono::steady_clock::now() < giveUp)
   {
