@@ -88,6 +88,7 @@ bool IPlugAPPHost::Init()
     std::string error;
     if (!SaveSettings(error)) AppMessages() << mOptions.productName << ": " << error << std::endl;
   }
+  Show();
   // Started even without a stream, so that one opened later (a restart from the preferences) is watched too.
   mWatcher = std::thread(&IPlugAPPHost::WatchDevices, this);
   return true;
@@ -112,52 +113,81 @@ bool IPlugAPPHost::SaveSettings(std::string& error)
   return true;
 }
 
+template <typename T> T IPlugAPPHost::ShownValue(T Shown::*field) const
+{
+  std::lock_guard<std::mutex> lock(mShownMutex);
+  return mShown.*field;
+}
+
+void IPlugAPPHost::Show()
+{
+  std::lock_guard<std::mutex> lock(mShownMutex);
+  mShown.settings = mSettings;
+  mShown.driverName = mDriverName;
+  mShown.deviceName = mDeviceName;
+  mShown.listedDevices = mListedDevices;
+  mShown.audioError = mAudioError;
+  mShown.audioWarning = mAudioWarning;
+  mShown.midiInError = mMidiInError;
+  mShown.saveError = mSaveError;
+}
+
+IPlugAPPHost::DeviceLock::DeviceLock(IPlugAPPHost& host, std::chrono::milliseconds limit)
+    : mHost(host), mLock(host.mDeviceMutex, std::try_to_lock)
+{
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  while (!mLock.owns_lock() && std::chrono::steady_clock::now() < giveUp)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mLock.try_lock();
+  }
+}
+
+void IPlugAPPHost::DeviceLock::Unlock()
+{
+  if (!mLock.owns_lock()) return;
+  mHost.Show();
+  mLock.unlock();
+}
+
 AppSettings IPlugAPPHost::Settings() const
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  return mSettings;
+  return ShownValue(&Shown::settings);
 }
 
 std::string IPlugAPPHost::DriverName() const
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  return mDriverName;
+  return ShownValue(&Shown::driverName);
 }
 
 std::string IPlugAPPHost::DeviceName() const
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  return mDeviceName;
+  return ShownValue(&Shown::deviceName);
 }
 
 std::vector<AudioDeviceInfo> IPlugAPPHost::ListedOutputDevices() const
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  return mListedDevices;
+  return ShownValue(&Shown::listedDevices);
 }
 
 std::string IPlugAPPHost::AudioError() const
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  return mAudioError;
+  return ShownValue(&Shown::audioError);
 }
 
 std::string IPlugAPPHost::AudioWarning() const
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  return mAudioWarning;
+  return ShownValue(&Shown::audioWarning);
 }
 
 std::string IPlugAPPHost::MidiInputError() const
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  return mMidiInError;
+  return ShownValue(&Shown::midiInError);
 }
 
 std::string IPlugAPPHost::SaveError() const
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
-  return mSaveError;
+  return ShownValue(&Shown::saveError);
 }
 
 std::vector<std::string> IPlugAPPHost::AudioDrivers()
@@ -167,7 +197,8 @@ std::vector<std::string> IPlugAPPHost::AudioDrivers()
 
 std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& driver)
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  DeviceLock lock(*this, kListingPatience);
+  if (!lock.Owns()) return driver == DriverName() ? ListedOutputDevices() : std::vector<AudioDeviceInfo>{};
   // Every listing below may make a client of a server: whatever lost its server is let go first.
   NoticeLostDevices();
   if (mAudio && driver == mDriverName) return mAudio->OutputDevices();
@@ -178,24 +209,41 @@ std::vector<AudioDeviceInfo> IPlugAPPHost::OutputDevicesOf(const std::string& dr
 
 std::vector<std::string> IPlugAPPHost::MidiSources()
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  DeviceLock lock(*this, kListingPatience);
+  if (!lock.Owns()) return ShownValue(&Shown::midiSources);
   NoticeLostDevices();
-  if (mMidiIn) return mMidiIn->Sources();
-  std::string error;
-  auto in = mDevices.CreateMidiInput(mOptions.productName + " list", error);
-  return in ? in->Sources() : std::vector<std::string>{};
+  std::vector<std::string> sources;
+  if (mMidiIn)
+    sources = mMidiIn->Sources();
+  else
+  {
+    std::string error;
+    if (auto in = mDevices.CreateMidiInput(mOptions.productName + " list", error)) sources = in->Sources();
+  }
+  std::lock_guard<std::mutex> shown(mShownMutex);
+  mShown.midiSources = sources;
+  return sources;
 }
 
 std::vector<std::string> IPlugAPPHost::MidiDestinations()
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  DeviceLock lock(*this, kListingPatience);
+  if (!lock.Owns()) return ShownValue(&Shown::midiDestinations);
   NoticeLostDevices();
-  if (mMidiOut) return mMidiOut->Destinations();
-  // Kept for the next listing while the window is open: making a port is slow on JACK, and the window lists
-  // after every choice.
-  std::string error;
-  if (!mMidiOutLister) mMidiOutLister = mDevices.CreateMidiOutput(mOptions.productName + " list", error);
-  return mMidiOutLister ? mMidiOutLister->Destinations() : std::vector<std::string>{};
+  std::vector<std::string> destinations;
+  if (mMidiOut)
+    destinations = mMidiOut->Destinations();
+  else
+  {
+    // Kept for the next listing while the window is open: making a port is slow on JACK, and the window
+    // lists after every choice.
+    std::string error;
+    if (!mMidiOutLister) mMidiOutLister = mDevices.CreateMidiOutput(mOptions.productName + " list", error);
+    if (mMidiOutLister) destinations = mMidiOutLister->Destinations();
+  }
+  std::lock_guard<std::mutex> shown(mShownMutex);
+  mShown.midiDestinations = destinations;
+  return destinations;
 }
 
 void IPlugAPPHost::EndListing()
@@ -204,14 +252,8 @@ void IPlugAPPHost::EndListing()
   // A look holds the devices only briefly; a restart under way may hold them for as long as a stopped server
   // holds it, and is not waited for at all.
   const bool restarting = mApplying && !mApplying->done.load(std::memory_order_acquire);
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(restarting ? 0 : 100);
-  std::unique_lock<std::mutex> lock(mDeviceMutex, std::try_to_lock);
-  while (!lock.owns_lock() && std::chrono::steady_clock::now() < giveUp)
-  {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    lock.try_lock();
-  }
-  if (lock.owns_lock()) DropEndedLister();
+  DeviceLock lock(*this, restarting ? std::chrono::milliseconds(0) : kListingPatience);
+  if (lock.Owns()) DropEndedLister();
 }
 
 void IPlugAPPHost::DropEndedLister()
@@ -507,7 +549,7 @@ void IPlugAPPHost::Shutdown()
 {
   if (mShutDown) return;
   StopWatcher();
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  DeviceLock lock(*this);
   mShutDown = true;
   mExiting.store(true, std::memory_order_release);
   StopAudio();

@@ -47,6 +47,8 @@ public:
   // More short messages than one period of JACK MIDI holds at its usual buffer size (32 KiB, at least 12
   // bytes a message).
   static constexpr size_t kCycleMidiCapacity = 4096;
+  // The longest the window's thread waits for the devices before it takes what was shown last.
+  static constexpr std::chrono::milliseconds kListingPatience{100};
 
   // Creates the plug-in through `factory`. [ui-thread]
   IPlugAPPHost(DeviceLayer& devices, AppHostOptions options, const AppPluginFactory& factory);
@@ -64,7 +66,8 @@ public:
   void Shutdown();
 
   AppPlugin* Plugin() const { return mPlugin.get(); }
-  // Copies, taken under the device lock: the device watcher may be reopening the stream meanwhile.
+  // Copies of what the last change of the devices left: the getters never wait for the device lock, which a
+  // call into a server that stopped may hold for as long as it stays stopped.
   AppSettings Settings() const;
   bool AudioRunning() const { return mStreamRunning.load(std::memory_order_acquire); }
   double SampleRate() const { return mSampleRate.load(std::memory_order_acquire); }
@@ -76,7 +79,9 @@ public:
   // The drivers this build can use, by settings name.
   std::vector<std::string> AudioDrivers();
   // The output devices of `driver`, listed now: the open driver's for the current one, else a short-lived
-  // one's. Listing can take a while (JACK opens a client for it).
+  // one's. Listing can take a while (JACK opens a client for it). While the devices are held elsewhere
+  // longer than kListingPatience (a restart, or a look stuck in a stopped server), the last listing's
+  // devices instead, and likewise for the MIDI lists below.
   std::vector<AudioDeviceInfo> OutputDevicesOf(const std::string& driver);
   // The current driver's devices as listed when the stream was last opened.
   std::vector<AudioDeviceInfo> ListedOutputDevices() const;
@@ -131,6 +136,44 @@ public:
   bool KeepCycleMidi(const unsigned char* bytes, size_t size, int frame);
 
 private:
+  // The device lock, which hands what it leaves to the getters as it is let go.
+  class DeviceLock
+  {
+  public:
+    explicit DeviceLock(IPlugAPPHost& host) : mHost(host), mLock(host.mDeviceMutex) {}
+    // Waits at most `limit`; Owns() says whether it got the lock.
+    DeviceLock(IPlugAPPHost& host, std::chrono::milliseconds limit);
+    ~DeviceLock() { Unlock(); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+    bool Owns() const { return mLock.owns_lock(); }
+    void Lock() { mLock.lock(); }
+    void Unlock();
+
+  private:
+    IPlugAPPHost& mHost;
+    std::unique_lock<std::mutex> mLock;
+  };
+
+  // What the getters show, copied under mShownMutex by whoever holds the devices (or before the watcher
+  // starts).
+  struct Shown
+  {
+    AppSettings settings;
+    std::string driverName;
+    std::string deviceName;
+    std::vector<AudioDeviceInfo> listedDevices;
+    std::string audioError;
+    std::string audioWarning;
+    std::string midiInError;
+    std::string saveError;
+    std::vector<std::string> midiSources;      // as last listed
+    std::vector<std::string> midiDestinations; // likewise
+  };
+  void Show();
+  // One field of what is shown, copied under mShownMutex.
+  template <typename T> T ShownValue(T Shown::*field) const;
+
   void ProcessDeviceBuffer(double** outputs, int nChannels, int nFrames) override;
   void BeforeSlice() override;
   void RenderSlice(double** outputs, int nChannels, int nFrames) override;
@@ -239,8 +282,11 @@ private:
   int mPluginChannels = 0;
 
   // Held by whoever opens or closes the stream or the MIDI ports, or reads what they leave, once the watcher
-  // runs: the watcher while it reconnects, ApplySettings while it restarts them, the getters above.
+  // runs: the watcher while it reconnects, ApplySettings while it restarts them, the listings. Always taken
+  // through DeviceLock, so that the getters see what it leaves.
   mutable std::mutex mDeviceMutex;
+  mutable std::mutex mShownMutex; // held only to copy mShown, never across a call
+  Shown mShown;
   Waiting mWaiting = Waiting::kNothing; // under mDeviceMutex
   bool mMidiSourceMissing = false; // the settings name a MIDI source that was absent when the port opened
   bool mMidiInFailed = false;      // the input port could not be made; the watcher tries again

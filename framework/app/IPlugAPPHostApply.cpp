@@ -7,7 +7,7 @@ namespace iplug
 
 bool IPlugAPPHost::ApplySettings(const AppSettings& settings, std::string& error)
 {
-  std::lock_guard<std::mutex> lock(mDeviceMutex);
+  DeviceLock lock(*this);
   if (!mPlugin || mShutDown)
   {
     error = "the program is shutting down";

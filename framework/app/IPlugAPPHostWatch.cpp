@@ -39,7 +39,7 @@ void IPlugAPPHost::WakeWatcher()
 
 void IPlugAPPHost::WatchRound()
 {
-  std::unique_lock<std::mutex> devices(mDeviceMutex);
+  DeviceLock devices(*this);
   if (mShutDown) return;
   NoticeLostDevices();
   ReportDroppedMidi();
@@ -50,9 +50,9 @@ void IPlugAPPHost::WatchRound()
     const std::string lostDriver = mDriverName;
     for (const std::string& driver : DriversToWaitFor())
     {
-      devices.unlock();
+      devices.Unlock();
       const bool answers = mDevices.DriverAnswers(driver);
-      devices.lock();
+      devices.Lock();
       // The UI thread may have restarted the devices meanwhile.
       if (mShutDown || mWaiting != why || (why == Waiting::kForReturn && mDriverName != lostDriver)) return;
       if (answers && Reconnect(driver))

@@ -277,3 +277,41 @@ TEST_F(PreferencesFixture, ClosingTheWindowNeverWaitsForAChoiceStuckInAServer)
   ending.join();
   EXPECT_EQ(log.Calls().back(), "plugin:delete");
 }
+
+TEST_F(PreferencesFixture, TheWindowNeverWaitsForTheDevicesWhileTheWatcherIsStuckInAServer)
+{
+  // No server at the start: the watcher waits for one.
+  devices.drivers["jack"].devices.clear();
+  devices.serverUp = false;
+  watchInterval = std::chrono::milliseconds(20);
+  Start("[audio]\ndriver=jack\n[midi]\nin=keys\n");
+  const std::vector<std::string> sources = host->MidiSources();
+  ASSERT_THAT(sources, Contains("keys"));
+  // The server comes up and stops in the middle of the watcher's opening, as one that got SIGSTOP.
+  devices.openHangs.Hold();
+  devices.drivers["jack"].devices = {vqtest::Device(0, "system", true, {48000})};
+  devices.serverUp = true;
+  ASSERT_TRUE(vqtest::WaitUntil([&] { return devices.openHangs.Waiting() == 1; }, std::chrono::seconds(5)));
+  std::atomic<bool> finished{false};
+  std::thread server(
+      [&]
+      {
+        vqtest::WaitUntil([&] { return finished.load(); }, std::chrono::seconds(3));
+        devices.openHangs.Release();
+      });
+
+  const auto looking = std::chrono::steady_clock::now();
+  prefs->Refresh();
+  EXPECT_EQ(host->DriverName(), "jack");
+  EXPECT_EQ(host->Settings().midiIn, "keys");
+  EXPECT_EQ(host->MidiSources(), sources) << "what was listed last";
+  EXPECT_TRUE(host->OutputDevicesOf("jack").empty()) << "what was listed last";
+  EXPECT_THAT(prefs->Status(), HasSubstr("no audio: "));
+  EXPECT_LT(std::chrono::steady_clock::now() - looking, std::chrono::seconds(1));
+
+  finished = true;
+  server.join();
+  ASSERT_TRUE(vqtest::WaitUntil([&] { return host->AudioRunning(); }, std::chrono::seconds(5)));
+  prefs->Refresh();
+  EXPECT_THAT(prefs->Status(), HasSubstr("JACK \"system\", 48000 Hz"));
+}
