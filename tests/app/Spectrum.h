@@ -1,6 +1,8 @@
 // The strongest partial of a sound, for comparing recordings or renders made at different rates.
 #pragma once
 
+#include "fft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -12,36 +14,6 @@
 namespace vqtest
 {
 
-inline void Fft(std::vector<std::complex<double>>& a)
-{
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i)
-  {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1)
-      j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1)
-  {
-    const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
-    const std::complex<double> step(std::cos(angle), std::sin(angle));
-    for (size_t i = 0; i < n; i += len)
-    {
-      std::complex<double> w(1.0);
-      for (size_t k = 0; k < len / 2; ++k)
-      {
-        const std::complex<double> u = a[i + k];
-        const std::complex<double> v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= step;
-      }
-    }
-  }
-}
-
 // Adds the power spectrum of `window` samples of `x` from `start` on (Hann window) to `power`.
 inline void AddPowerSpectrum(const std::vector<double>& x, size_t start, size_t window,
                              std::vector<double>& power)
@@ -52,7 +24,7 @@ inline void AddPowerSpectrum(const std::vector<double>& x, size_t start, size_t 
     const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / window);
     frame[k] = x[start + k] * hann;
   }
-  Fft(frame);
+  vqtools::fft_in_place(frame);
   power.resize(window / 2, 0.0);
   for (size_t k = 0; k < window / 2; ++k)
     power[k] += std::norm(frame[k]);

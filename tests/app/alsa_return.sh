@@ -29,31 +29,7 @@ ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 # ALSA's default device is the PulseAudio plug-in, for this HOME only.
 printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$HOME/.asoundrc"
 
-start_pipewire || fail "the private PipeWire did not start"
-start_jack 48000 512 || fail "the JACK server did not start"
-# A note every second, from before the program starts, so that the settings can name the source.
-jack_midiseq vqnotes 48000 0 60 2400 >"$work/seq.log" 2>&1 &
-pids+=("$!")
-wait_for 5 port_exists "vqnotes:out" || fail "the sequencer's port did not appear"
-
-mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
-printf '[audio]\ndriver=alsa\ndevice=default\n[midi]\nin=vqnotes:out\n' >"$settings"
-"$app" >"$log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-wait_for 15 grep -q 'playing through alsa' "$log" || fail "the program did not play through alsa"
-wait_for 5 bash -c "pactl list short sink-inputs | grep -q ." || fail "the program has no stream on the sink"
-# The settings name no rate: the stream runs at the device's own, which the plug-in takes from the sink.
-rate_of() { grep -m1 'Sample Specification' | grep -o '[0-9]*Hz'; }
-sink_rate=$(pactl list sinks | grep -A12 "Name: $sink\$" | rate_of)
-stream_rate=$(pactl list sink-inputs | rate_of)
-echo "the stream runs at $stream_rate, the sink at $sink_rate"
-[ -n "$sink_rate" ] && [ "$stream_rate" = "$sink_rate" ] || fail "the stream ($stream_rate) does not run at the sink's rate ($sink_rate)"
-peak=$(record_peak 3)
-echo "at the start: peak $peak"
-at_most "$heard" "$peak" || fail "at the start: the notes were not heard (peak $peak)"
-# The instrument holds its output within 0.95; only a resampler on the way takes it beyond full scale.
-at_most "$peak" 1 || fail "at the start: the recording goes beyond full scale (peak $peak)"
+play_on_sink alsa 'driver=alsa\ndevice=default'
 figures=()
 for round in $(seq "$rounds"); do
   signal=TERM

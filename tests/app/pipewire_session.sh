@@ -58,3 +58,37 @@ record_peak() {
   od -An -v -f "$work/rec.raw" | awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } }
     END { printf "%.4f\n", m }'
 }
+
+# play_on_sink DRIVER SETTINGS: the servers, a JACK dummy server with a sequencer playing a note every second
+# (from before the program starts, so that the settings can name the source: where there is no ALSA sequencer
+# the program's MIDI input lives on JACK), then the program with the [audio] lines SETTINGS ("\n" between
+# them) on DRIVER, playing into the sink at the sink's own rate (the settings name none), its notes heard and
+# within full scale. Sets app_pid; expects $app, $settings, $log and $heard.
+play_on_sink() {
+  local sink_rate stream_rate peak
+  start_pipewire || fail "the private PipeWire did not start"
+  start_jack 48000 512 || fail "the JACK server did not start"
+  jack_midiseq vqnotes 48000 0 60 2400 >"$work/seq.log" 2>&1 &
+  pids+=("$!")
+  wait_for 5 port_exists "vqnotes:out" || fail "the sequencer's port did not appear"
+  mkdir -p "$(dirname "$settings")"
+  printf '[audio]\n%b\n[midi]\nin=vqnotes:out\n' "$2" >"$settings"
+  "$app" >"$log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+  wait_for 15 grep -q "playing through $1" "$log" || fail "the program did not play through $1"
+  wait_for 5 bash -c "pactl list short sink-inputs | grep -q ." || fail "the program has no stream on the sink"
+  sink_rate=$(pactl list sinks | grep -A12 "Name: $sink\$" | sample_rate_of)
+  stream_rate=$(pactl list sink-inputs | sample_rate_of)
+  echo "the stream runs at $stream_rate, the sink at $sink_rate"
+  [ -n "$sink_rate" ] && [ "$stream_rate" = "$sink_rate" ] ||
+    fail "the stream ($stream_rate) does not run at the sink's rate ($sink_rate)"
+  grep -q "playing through $1 .* at ${sink_rate%Hz} Hz" "$log" ||
+    fail "the program does not say it plays at ${sink_rate%Hz} Hz"
+  peak=$(record_peak 3)
+  echo "at the start: peak $peak"
+  at_most "$heard" "$peak" || fail "at the start: the notes were not heard (peak $peak)"
+  # The instrument holds its output within 0.95; only a resampler on the way takes it beyond full scale.
+  at_most "$peak" 1 || fail "at the start: the recording goes beyond full scale (peak $peak)"
+}
+sample_rate_of() { grep -m1 'Sample Specification' | grep -o '[0-9]*Hz'; }

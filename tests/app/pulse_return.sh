@@ -20,32 +20,7 @@ settings="$XDG_DATA_HOME/VellacornQuillon/settings.ini"
 # A silent recording has a peak of 0; a note of the instrument reaches well above this.
 heard=0.01
 
-start_pipewire || fail "the private PipeWire did not start"
-start_jack 48000 512 || fail "the JACK server did not start"
-# A note every second, from before the program starts, so that the settings can name the source.
-jack_midiseq vqnotes 48000 0 60 2400 >"$work/seq.log" 2>&1 &
-pids+=("$!")
-wait_for 5 port_exists "vqnotes:out" || fail "the sequencer's port did not appear"
-
-mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
-printf '[audio]\ndriver=pulse\n[midi]\nin=vqnotes:out\n' >"$settings"
-"$app" >"$log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-wait_for 15 grep -q 'playing through pulse' "$log" || fail "the program did not play through pulse"
-wait_for 5 bash -c "pactl list short sink-inputs | grep -q ." || fail "the program has no stream on the sink"
-# The settings name no rate: the stream runs at the sink's own, so that the server resamples nothing.
-rate_of() { grep -m1 'Sample Specification' | grep -o '[0-9]*Hz'; }
-sink_rate=$(pactl list sinks | grep -A12 "Name: $sink\$" | rate_of)
-stream_rate=$(pactl list sink-inputs | rate_of)
-echo "the stream runs at $stream_rate, the sink at $sink_rate"
-[ -n "$sink_rate" ] && [ "$stream_rate" = "$sink_rate" ] || fail "the stream ($stream_rate) does not run at the sink's rate ($sink_rate)"
-grep -q "playing through pulse .* at ${sink_rate%Hz} Hz" "$log" || fail "the program does not say it plays at ${sink_rate%Hz} Hz"
-peak=$(record_peak 3)
-echo "at the start: peak $peak"
-at_most "$heard" "$peak" || fail "at the start: the notes were not heard (peak $peak)"
-# The instrument holds its output within 0.95; only a resampler on the way takes it beyond full scale.
-at_most "$peak" 1 || fail "at the start: the recording goes beyond full scale (peak $peak)"
+play_on_sink pulse 'driver=pulse'
 
 round=0
 for signal in TERM KILL; do
