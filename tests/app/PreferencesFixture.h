@@ -75,6 +75,18 @@ struct PreferencesFixture : testing::Test
     log.Clear();
   }
 
+  // Lets a hung call go on once `finished` is set, or after 3 s at the latest, so that whatever waits for it
+  // ends either way.
+  static std::thread ReleaseLater(HangSwitch& hang, std::atomic<bool>& finished)
+  {
+    return std::thread(
+        [&hang, &finished]
+        {
+          WaitUntil([&] { return finished.load(); }, std::chrono::seconds(3));
+          hang.Release();
+        });
+  }
+
   std::string FileText() const
   {
     std::ifstream in(settings, std::ios::binary);

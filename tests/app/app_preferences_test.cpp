@@ -250,12 +250,7 @@ TEST_F(PreferencesFixture, ClosingTheWindowNeverWaitsForAChoiceStuckInAServer)
   ASSERT_TRUE(vqtest::WaitUntil([&] { return devices.openHangs.Waiting() == 1; }, std::chrono::seconds(5)));
   // Lets the server go on after a while, so that a close that waits for it ends too.
   std::atomic<bool> finished{false};
-  std::thread server(
-      [&]
-      {
-        vqtest::WaitUntil([&] { return finished.load(); }, std::chrono::seconds(3));
-        devices.openHangs.Release();
-      });
+  std::thread server = ReleaseLater(devices.openHangs, finished);
 
   const auto closing = std::chrono::steady_clock::now();
   prefs.reset();
@@ -293,12 +288,7 @@ TEST_F(PreferencesFixture, TheWindowNeverWaitsForTheDevicesWhileTheWatcherIsStuc
   devices.serverUp = true;
   ASSERT_TRUE(vqtest::WaitUntil([&] { return devices.openHangs.Waiting() == 1; }, std::chrono::seconds(5)));
   std::atomic<bool> finished{false};
-  std::thread server(
-      [&]
-      {
-        vqtest::WaitUntil([&] { return finished.load(); }, std::chrono::seconds(3));
-        devices.openHangs.Release();
-      });
+  std::thread server = ReleaseLater(devices.openHangs, finished);
 
   const auto looking = std::chrono::steady_clock::now();
   prefs->Refresh();
