@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 namespace iplug
 {
@@ -45,6 +46,13 @@ void OnRtAudioError(RtAudioError::Type type, const std::string& text)
   sStreamErrors.fetch_add(1, std::memory_order_release);
 }
 
+// RtAudio's PulseAudio back end keeps what it lists, and the main loop it lists with, in variables of the
+// process: two listings at once mix their answers, and the end of one can stop the other's loop, which then
+// waits for ever. Every listing and opening (the watcher's look for a server among them) takes its turn here;
+// one that waits for long gives up, as if nothing answered.
+std::timed_mutex sLibraryTurn;
+constexpr std::chrono::seconds kTurnPatience{2};
+
 // Keeps the error texts of the RtAudio calls made while it lives.
 class ErrorTextScope
 {
@@ -73,6 +81,8 @@ public:
   {
     QuietLibraries quiet;
     std::vector<AudioDeviceInfo> devices;
+    std::unique_lock<std::timed_mutex> turn(sLibraryTurn, kTurnPatience);
+    if (!turn.owns_lock()) return devices;
     // Listed on an RtAudio of their own: where a card vanishes between the count and the look, RtAudio raises
     // an error that, on the object that plays, aborts the stream (its error callback is set).
     unsigned count = 0;
@@ -133,6 +143,12 @@ public:
     unsigned frames = bufferFrames;
     bool opened = false;
     {
+      std::unique_lock<std::timed_mutex> turn(sLibraryTurn, kTurnPatience);
+      if (!turn.owns_lock())
+      {
+        error = "another look at the audio devices does not end";
+        return false;
+      }
       ErrorTextScope keepText;
       try
       {

@@ -228,3 +228,39 @@ TEST_F(RtAudioDriverTest, AListingThatFailsOnTheWayLeavesTheStreamPlaying)
   driver->AbortStream();
   driver->CloseStream();
 }
+
+TEST_F(RtAudioDriverTest, PulseListingsOnTwoThreadsAtOnceEachFindTheSink)
+{
+  // RtAudio's PulseAudio back end keeps what it lists in variables of the process: the watcher's look for the
+  // server and a listing of the window's must not mix their answers, nor have one's end stop the other's.
+  const auto layer = MakeRtDeviceLayer("vq-test");
+  constexpr int kListings = 60;
+  std::atomic<int> good{0};
+  std::atomic<int> done{0};
+  std::vector<std::thread> listers;
+  for (int t = 0; t < 2; ++t)
+    listers.emplace_back(
+        [&]
+        {
+          std::string error;
+          for (int i = 0; i < kListings; ++i)
+          {
+            auto driver = layer->OpenDriver("pulse", "vq-test", error);
+            const std::vector<AudioDeviceInfo> devices =
+                driver ? driver->OutputDevices() : decltype(devices){};
+            if (devices.size() == 1 && devices.front().outputChannels == 2) good.fetch_add(1);
+          }
+          done.fetch_add(1);
+        });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (done.load() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done.load() < 2)
+  {
+    ADD_FAILURE() << "a listing never ended";
+    std::_Exit(1); // its thread cannot be joined
+  }
+  for (std::thread& t : listers)
+    t.join();
+  EXPECT_EQ(good.load(), 2 * kListings) << "listings that did not find the one sink";
+}
