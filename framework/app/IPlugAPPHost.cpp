@@ -356,7 +356,13 @@ void IPlugAPPHost::OpenMidiInput(bool retrying)
   if (mMidiIn)
   {
     mMidiIn->SetChangeNotice([this] { WakeWatcher(); });
-    mMidiSourceMissing = !mSettings.midiIn.empty() && !FindPortByName(mMidiIn->Sources(), mSettings.midiIn);
+    const std::vector<std::string> sources = mMidiIn->Sources();
+    mMidiSourceMissing = !mSettings.midiIn.empty() && !FindPortByName(sources, mSettings.midiIn);
+    {
+      // Shown while a listing cannot wait for the devices, until the window lists them itself.
+      std::lock_guard<std::mutex> shown(mShownMutex);
+      mShown.midiSources = sources;
+    }
     if (mMidiIn->Open(mSettings.midiIn, mOptions.productName, error))
       mMidiIn->SetHandler(&IPlugAPPHost::MidiInputCallback, this);
     else
