@@ -70,8 +70,9 @@ void ListDevices(DeviceLayer& devices, const AppDescription& app)
       std::cout << "  " << name << "\n";
 }
 
-// The longest the end of audio and MIDI may take, its faded last buffer included.
-constexpr std::chrono::milliseconds kEndingLimit{2500};
+// The longest the end of audio and MIDI may take, its faded last buffer (at most a second) included; well
+// within the 3 s a quit may take, so that a busy machine still ends a program whose server hangs in time.
+constexpr std::chrono::milliseconds kEndingLimit{2000};
 
 // Ends `host` on a thread of its own; false when that has not finished within `limit`, the thread then left
 // running.

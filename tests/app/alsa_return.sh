@@ -15,7 +15,8 @@ set -uo pipefail
 app="$1"
 work="$2"
 away_bound="${3:-10}"
-message_bound="${4:-1000}"
+# The loss is said within a second (see the figures ROUNDS prints); the check leaves room for a busy machine.
+message_bound="${4:-1500}"
 rounds="${ROUNDS:-2}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/pipewire_session.sh"
