@@ -4,7 +4,7 @@
 // no read outside a line.
 #include "HostFixture.h"
 #include "IPlugAPP.h"
-#include "Spectrum.h"
+#include "PowerPeak.h"
 #include "VellacornQuillon.h"
 
 #include <cmath>

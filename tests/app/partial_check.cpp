@@ -4,7 +4,7 @@
 // Each note from its onset on, a Hann window over its first 16384 frames (the left channel), the spectra of
 // all notes added up; the peak between 100 Hz and 8 kHz, placed between bins by a parabola through the log
 // magnitudes. Usage: vq_app_partial FILE.raw RATE
-#include "Spectrum.h"
+#include "PowerPeak.h"
 
 #include <algorithm>
 #include <cmath>

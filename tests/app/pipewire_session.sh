@@ -78,8 +78,9 @@ play_on_sink() {
   pids+=("$app_pid")
   wait_for 15 grep -q "playing through $1" "$log" || fail "the program did not play through $1"
   wait_for 5 bash -c "pactl list short sink-inputs | grep -q ." || fail "the program has no stream on the sink"
-  sink_rate=$(pactl list sinks | grep -A12 "Name: $sink\$" | sample_rate_of)
-  stream_rate=$(pactl list sink-inputs | sample_rate_of)
+  # The short lists end each line with the format, channels and rate ("float32le 2ch 48000Hz").
+  sink_rate=$(pactl list short sinks | awk -v s="$sink" '$2 == s' | rate_in_line)
+  stream_rate=$(pactl list short sink-inputs | head -n1 | rate_in_line)
   echo "the stream runs at $stream_rate, the sink at $sink_rate"
   [ -n "$sink_rate" ] && [ "$stream_rate" = "$sink_rate" ] ||
     fail "the stream ($stream_rate) does not run at the sink's rate ($sink_rate)"
@@ -91,4 +92,4 @@ play_on_sink() {
   # The instrument holds its output within 0.95; only a resampler on the way takes it beyond full scale.
   at_most "$peak" 1 || fail "at the start: the recording goes beyond full scale (peak $peak)"
 }
-sample_rate_of() { grep -m1 'Sample Specification' | grep -o '[0-9]*Hz'; }
+rate_in_line() { grep -o '[0-9]*Hz' | tail -n1; }
