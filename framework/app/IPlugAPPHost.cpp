@@ -491,6 +491,7 @@ IPlugAPPHost::AudioResult IPlugAPPHost::OpenAudio(bool reconnecting)
     return AudioResult::kFailed;
   }
   mStreamOpen = true;
+  mStreamChannels = channels;
   mSampleRate.store(rate, std::memory_order_release);
   mBufferFrames.store(static_cast<int>(frames), std::memory_order_release);
   mPlugin->SetProcessingSetup(rate, kAppSliceFrames);

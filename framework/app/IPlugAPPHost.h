@@ -245,6 +245,9 @@ private:
   // Under mDeviceMutex, while a stream plays: follows the stream's rate to the one its server switched to;
   // false when the stream could not be opened again (the watcher then waits for it).
   bool FollowSampleRate();
+  // Under mDeviceMutex, while a stream plays on a server's device: opens the stream again on every channel
+  // of a device that was listed while its inputs were still coming; false when it could not be opened again.
+  bool FollowDeviceChannels();
   // Has the watcher look at once: the server told of a change. [any-thread] Takes mWatchMutex only
   // briefly; never called on the audio thread.
   void WakeWatcher();
@@ -280,6 +283,7 @@ private:
   std::atomic<double> mSampleRate{0.0};
   std::atomic<int> mBufferFrames{0};
   int mPluginChannels = 0;
+  int mStreamChannels = 0; // the channels the open stream plays
 
   // Held by whoever opens or closes the stream or the MIDI ports, or reads what they leave, once the watcher
   // runs: the watcher while it reconnects, ApplySettings while it restarts them, the listings. Always taken

@@ -9,6 +9,8 @@
 #include "IPlugAPPHost.h"
 #include "LibraryMessages.h"
 
+#include <algorithm>
+
 namespace iplug
 {
 
@@ -117,7 +119,7 @@ void IPlugAPPHost::FollowRunningStream()
                   << std::endl;
     CountDeviceChange();
   }
-  if (!FollowSampleRate()) return;
+  if (!FollowSampleRate() || !FollowDeviceChannels()) return;
   // Started on a stand-in (the chosen device was missing): moves to the chosen one once it is there, whether
   // the stand-in is still there or not (a server may drop it as the device comes).
   bool listed = false;
@@ -156,6 +158,28 @@ bool IPlugAPPHost::FollowSampleRate()
     return false;
   }
   AppMessages() << mOptions.productName << ": the audio server now runs " << SampleRate() << " Hz"
+                << std::endl;
+  return true;
+}
+
+bool IPlugAPPHost::FollowDeviceChannels()
+{
+  // A server lists a device's inputs as they come (PipeWire makes a sink's ports one at a time), so a
+  // stream opened in between plays fewer channels than the device has. Looked at only while it does.
+  if (mStreamChannels >= mPluginChannels || !mAudio->ServerSetsFormat()) return true;
+  int listed = 0;
+  for (const AudioDeviceInfo& d : mAudio->OutputDevices())
+    if (d.name == mDeviceName) listed = static_cast<int>(d.outputChannels);
+  if (std::min(listed, mPluginChannels) <= mStreamChannels) return true;
+  const std::string device = mDeviceName;
+  StopAudio();
+  if (OpenAudio(true) != AudioResult::kRunning)
+  {
+    StartWaiting(Waiting::kForStart);
+    return false;
+  }
+  AppMessages() << mOptions.productName << ": the output device \"" << device << "\" has " << listed
+                << " inputs now; playing through " << mStreamChannels << " channels"
                 << std::endl;
   return true;
 }

@@ -88,6 +88,7 @@ public:
       // Only the connections this driver made go; those others made to its ports stay.
       DisconnectDevice();
       mDevice = mListed[deviceId];
+      mDevicePorts.clear();
     }
     if (!ListDevicePorts())
     {
@@ -206,13 +207,17 @@ private:
     return mClient != nullptr;
   }
 
+  // The device's inputs as the server lists them now. None listed leaves those last seen in place: the stream
+  // keeps looking for them, so that a device gone between two looks is still said to be gone.
   bool ListDevicePorts()
   {
     const std::string prefix = mDevice + ":";
-    mDevicePorts.clear();
+    std::vector<std::string> ports;
     for (const std::string& port : mClient->OtherPorts(JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput))
-      if (port.rfind(prefix, 0) == 0) mDevicePorts.push_back(port);
-    return !mDevicePorts.empty();
+      if (port.rfind(prefix, 0) == 0) ports.push_back(port);
+    if (ports.empty()) return false;
+    mDevicePorts = std::move(ports);
+    return true;
   }
 
   // Channel N to the device's input N. A server may refuse (jackd -a): the ports then stay for others to

@@ -116,6 +116,13 @@ public:
     std::lock_guard<std::mutex> lock(mDevicesMutex);
     mSetup.devices.push_back(std::move(device));
   }
+  // A listed device's inputs come or go while the driver lives. [test thread]
+  void SetDeviceChannels(const std::string& name, unsigned channels)
+  {
+    std::lock_guard<std::mutex> lock(mDevicesMutex);
+    for (iplug::AudioDeviceInfo& d : mSetup.devices)
+      if (d.name == name) d.outputChannels = channels;
+  }
 
   bool OpenStream(unsigned deviceId, int nChannels, unsigned& sampleRate, unsigned& bufferFrames,
                   iplug::AudioStreamCallback& callback, std::string& error) override

@@ -151,6 +151,55 @@ TEST_F(HostFixture, AStreamStartedOnAStandInMovesToTheChosenDeviceOnceItAppears)
   EXPECT_NE(ReadAll(settings).find("device=sink"), std::string::npos);
 }
 
+// PipeWire lists a sink's ports one at a time: a stream opened in between has fewer channels than the
+// plug-in and the device have once every port is there.
+TEST_F(HostFixture, AStreamOpenedWhileTheDevicesInputsWereStillComingTakesThemAllOnceTheyAreThere)
+{
+  struct Case
+  {
+    const char* what;
+    bool serverSetsFormat;
+    unsigned later; // the device's inputs once they are all there
+    const char* reopened; // the stream opened again, or nullptr
+  };
+  const Case cases[] = {
+      {"a server's device, one input more", true, 2, "audio:open jack 0 ch2 48000 512"},
+      {"a server's device, more inputs than the plug-in has", true, 6, "audio:open jack 0 ch2 48000 512"},
+      {"a server's mono device", true, 1, nullptr},
+      {"a device the driver lists whole", false, 2, nullptr},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    devices.drivers["jack"].threaded = true;
+    devices.drivers["jack"].serverSetsFormat = c.serverSetsFormat;
+    devices.drivers["jack"].devices = {Device(0, "sink", true, {48000}, 1)};
+    WriteAll(settings, "[audio]\ndriver=jack\ndevice=sink\n");
+    testing::internal::CaptureStderr();
+    Start(std::chrono::milliseconds(1000), std::chrono::milliseconds(5));
+    ASSERT_TRUE(host->AudioRunning());
+    log.Clear();
+    devices.lastDriver->SetDeviceChannels("sink", c.later);
+    if (c.reopened != nullptr)
+      EXPECT_TRUE(WaitUntil([&] { return Contains1(log.Calls(), c.reopened); }, std::chrono::seconds(5)));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(100)); // many rounds of the watcher
+    EXPECT_TRUE(WaitUntil([&] { return host->AudioRunning(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(host->DeviceName(), "sink");
+    host.reset();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto calls = log.Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("audio:open", 0) == 0; }),
+              c.reopened != nullptr ? 1 : 0)
+        << "opened again once, and only when there is more to play through";
+    EXPECT_EQ(CountLines(err, "the output device \"sink\" has " + std::to_string(c.later) +
+                                  " inputs now; playing through 2 channels"),
+              c.reopened != nullptr ? 1u : 0u)
+        << err;
+  }
+}
+
 TEST_F(HostFixture, MidiPortsOnAServerThatWentAwayAreLetGoAndMadeAgainWhileTheAudioPlaysElsewhere)
 {
   devices.drivers["pulse"].threaded = true;

@@ -320,4 +320,44 @@ TEST_F(JackLayerFixture, AnAcquirerGivesUpOnAnotherThreadStuckOpeningOnAStoppedS
   EXPECT_EQ(jack_get_client_name(client->Handle()), kName) << "the look's client, kept";
 }
 
+// A device whose ports go while a reconnection is under way (the server tells of the broken connections
+// first, then of the ports going): the failed reconnection leaves the ports looked for, so that the device is
+// seen gone, and connected again once it is back.
+TEST_F(JackLayerFixture, ADeviceGoneDuringAFailedReconnectionIsSeenGoneAndConnectedOnceBack)
+{
+  START_SERVER_OR_SKIP();
+  pid_t device = SpawnTestClient({"vqdev", "audio-in", "2"});
+  ASSERT_TRUE(WaitUntil([&] { return Listed("vqdev:playback_2"); }, std::chrono::seconds(5)));
+  auto driver = MakeJackAudioDriver(kName);
+  const auto devices = driver->OutputDevices();
+  const auto vqdev =
+      std::find_if(devices.begin(), devices.end(), [](const auto& d) { return d.name == "vqdev"; });
+  ASSERT_NE(vqdev, devices.end());
+  RecordingCallback callback;
+  unsigned rate = 48000;
+  unsigned frames = 256;
+  std::string error;
+  ASSERT_TRUE(driver->OpenStream(vqdev->id, 2, rate, frames, callback, error)) << error;
+  ASSERT_TRUE(driver->StartStream(error)) << error;
+  ASSERT_TRUE(WaitUntil([&] { return ListedConnected(kName + ":outport 1", "vqdev:playback_2"); },
+                        std::chrono::seconds(5)));
+
+  Stop(device);
+  ASSERT_TRUE(WaitUntil([&] { return !Listed("vqdev:playback_1"); }, std::chrono::seconds(5)));
+  EXPECT_FALSE(driver->ReconnectDevice(error));
+  EXPECT_EQ(error, "the JACK device \"vqdev\" has no inputs now");
+  EXPECT_FALSE(driver->DevicePresent()) << "the ports are still looked for";
+  EXPECT_FALSE(driver->ReconnectDevice(error)) << "and again";
+  EXPECT_FALSE(driver->DevicePresent());
+
+  device = SpawnTestClient({"vqdev", "audio-in", "2"});
+  EXPECT_TRUE(WaitUntil([&] { return driver->DevicePresent(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(WaitUntil([&] { return Listed("vqdev:playback_2"); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(driver->ReconnectDevice(error)) << error;
+  EXPECT_TRUE(ListedConnected(kName + ":outport 0", "vqdev:playback_1"));
+  EXPECT_TRUE(ListedConnected(kName + ":outport 1", "vqdev:playback_2"));
+  driver.reset();
+  Stop(device);
+}
+
 } // namespace

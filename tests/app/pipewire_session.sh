@@ -12,6 +12,10 @@ fi
 source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 unset PULSE_SERVER PULSE_RUNTIME_PATH PULSE_CLIENTCONFIG PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
+# A login session has the folder from its first Pulse server on. Made here, a client of the program that looks
+# for a Pulse server as pipewire-pulse starts cannot make it between pipewire-pulse's look and its own mkdir,
+# which then fails and ends pipewire-pulse.
+mkdir -m 700 "$XDG_RUNTIME_DIR/pulse"
 
 sink=vqsink
 pipewire_pids=()
