@@ -135,6 +135,8 @@ void IPlugAPPHost::Show()
 IPlugAPPHost::DeviceLock::DeviceLock(IPlugAPPHost& host, std::chrono::milliseconds limit)
     : mHost(host), mLock(host.mDeviceMutex, std::try_to_lock)
 {
+  // Polled rather than a timed mutex: this toolchain's thread sanitizer does not see a timed mutex's lock and
+  // reports every later unlock as wrong.
   const auto giveUp = std::chrono::steady_clock::now() + limit;
   while (!mLock.owns_lock() && std::chrono::steady_clock::now() < giveUp)
   {

@@ -25,7 +25,6 @@ log="$work/app.log"
 settings="$XDG_DATA_HOME/VellacornQuillon/settings.ini"
 # A silent recording has a peak of 0; a note of the instrument reaches well above this.
 heard=0.01
-ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 
 # ALSA's default device is the PulseAudio plug-in, for this HOME only.
 printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$HOME/.asoundrc"

@@ -66,6 +66,9 @@ wait_for() {
   done
 }
 
+# ms_since NANOSECONDS: the milliseconds since a `date +%s%N` reading.
+ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+
 # wait_exit PID SECONDS: waits for a child to end and sets exit_status, or fails after SECONDS.
 exit_status=""
 wait_exit() {

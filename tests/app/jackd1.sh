@@ -48,7 +48,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/jack_session.sh"
 
 log="$work/app.log"
 settings="$XDG_DATA_HOME/VellacornQuillon/settings.ini"
-ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 
 start_jackd1() {
   jackd --no-realtime -t 5000 -d dummy -r "$rate" -p "$period" >>"$work/jackd.log" 2>&1 &

@@ -96,4 +96,21 @@ play_on_sink() {
   # The instrument holds its output within 0.95; only a resampler on the way takes it beyond full scale.
   at_most "$peak" 1 || fail "at the start: the recording goes beyond full scale (peak $peak)"
 }
+# On PipeWire's JACK (pw-jack): the JACK client PipeWire makes of the sink, and helpers that ask PipeWire's JACK.
+device="$sink Audio/Sink sink"
+pwlsp() { timeout 5 pw-jack jack_lsp "$@" 2>/dev/null; }
+connected_to_sink() { pwlsp -c "VellacornQuillon:outport 0" | grep -qF "   $device:playback_FL"; }
+said() { [ "$(grep -cF "$1" "$log")" -ge "$2" ]; } # said TEXT COUNT: the program's log has TEXT COUNT times
+
+# start_on_pw_jack: the program on PipeWire's JACK, its settings naming the sink and the sequencer vqnotes,
+# until it says it plays. Sets app_pid; expects $app, $settings and $log.
+start_on_pw_jack() {
+  mkdir -p "$(dirname "$settings")"
+  printf '[audio]\ndriver=jack\ndevice=%s\n[midi]\nin=vqnotes:out\n' "$device" >"$settings"
+  pw-jack "$app" >"$log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+  wait_for 15 grep -q 'playing through jack' "$log" || fail "the program did not play through PipeWire's JACK"
+}
+
 rate_in_line() { grep -o '[0-9]*Hz' | tail -n1; }

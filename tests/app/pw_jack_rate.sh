@@ -13,11 +13,6 @@ work="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/pipewire_session.sh"
 log="$work/app.log"
 settings="$XDG_DATA_HOME/VellacornQuillon/settings.ini"
-device="$sink Audio/Sink sink"
-said() { [ "$(grep -cF "$1" "$log")" -ge "$2" ]; }
-connected_to_sink() {
-  timeout 5 pw-jack jack_lsp -c "VellacornQuillon:outport 0" 2>/dev/null | grep -qF "   $device:playback_FL"
-}
 server_rate() { timeout 5 pw-jack jack_samplerate 2>/dev/null; }
 
 # record_partial NAME: five seconds of the sink's monitor, and the frequency of its strongest partial.
@@ -43,12 +38,7 @@ start_pipewire || fail "the private PipeWire did not start"
 pw-jack jack_midiseq vqnotes 48000 0 60 2400 >>"$work/seq.log" 2>&1 &
 pids+=("$!")
 wait_for 5 bash -c "timeout 5 pw-jack jack_lsp 2>/dev/null | grep -qx vqnotes:out" || fail "the sequencer's port did not appear"
-mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
-printf '[audio]\ndriver=jack\ndevice=%s\n[midi]\nin=vqnotes:out\n' "$device" >"$settings"
-pw-jack "$app" >"$log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-wait_for 15 grep -q 'playing through jack' "$log" || fail "the program did not play through PipeWire's JACK"
+start_on_pw_jack
 wait_for 10 connected_to_sink || fail "the program is not connected to the sink"
 wait_for 10 bash -c "timeout 5 pw-jack jack_lsp -c vqnotes:out 2>/dev/null | grep -q VellacornQuillon" ||
   fail "the program did not connect the sequencer its settings name"

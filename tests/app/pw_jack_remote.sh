@@ -14,9 +14,6 @@ remote=vq-studio
 source "$(dirname "${BASH_SOURCE[0]}")/pipewire_session.sh"
 log="$work/app.log"
 settings="$XDG_DATA_HOME/VellacornQuillon/settings.ini"
-device="$sink Audio/Sink sink" # the JACK client PipeWire makes of the sink
-ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
-pwlsp() { timeout 5 pw-jack jack_lsp "$@" 2>/dev/null; }
 pw_port_exists() { pwlsp | grep -qxF "$1"; }
 peak_at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 >= b + 0) }'; }
 

@@ -14,12 +14,7 @@ work="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/pipewire_session.sh"
 log="$work/app.log"
 settings="$XDG_DATA_HOME/VellacornQuillon/settings.ini"
-device="$sink Audio/Sink sink" # the JACK client PipeWire makes of the sink
 heard=0.01
-ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
-pwlsp() { timeout 5 pw-jack jack_lsp "$@" 2>/dev/null; }
-connected_to_sink() { pwlsp -c "VellacornQuillon:outport 0" | grep -qF "   $device:playback_FL"; }
-said() { [ "$(grep -cF "$1" "$log")" -ge "$2" ]; }
 
 start_notes() {
   pw-jack jack_midiseq vqnotes 48000 0 60 2400 >>"$work/seq.log" 2>&1 &
@@ -53,12 +48,7 @@ sink_module=$(pactl list short modules | awk '/module-null-sink/ {print $1; exit
 pactl unload-module "$sink_module" || fail "could not unload the sink"
 start_notes "at the start"
 
-mkdir -p "$XDG_DATA_HOME/VellacornQuillon"
-printf '[audio]\ndriver=jack\ndevice=%s\n[midi]\nin=vqnotes:out\n' "$device" >"$settings"
-pw-jack "$app" >"$log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
-wait_for 15 grep -q 'playing through jack' "$log" || fail "the program did not play through PipeWire's JACK"
+start_on_pw_jack
 
 # 1. The sink comes after the program, which moves to it from the stand-in.
 sink_comes "on the sink that came later" "the output device \"$device\" appeared; playing through it"

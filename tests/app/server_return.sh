@@ -38,7 +38,6 @@ done
 
 log="$work/app.log"
 midi_port() { lsp | grep -m1 ':VellacornQuillon$'; }
-ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 
 # The silent source the settings name: a note only at the end of its long loop.
 start_source() {
