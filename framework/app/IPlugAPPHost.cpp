@@ -130,6 +130,7 @@ void IPlugAPPHost::Show()
   mShown.audioWarning = mAudioWarning;
   mShown.midiInError = mMidiInError;
   mShown.saveError = mSaveError;
+  mShownChanges.store(mDeviceChanges.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 IPlugAPPHost::DeviceLock::DeviceLock(IPlugAPPHost& host, std::chrono::milliseconds limit)

@@ -69,11 +69,12 @@ public:
   // Copies of what the last change of the devices left: the getters never wait for the device lock, which a
   // call into a server that stopped may hold for as long as it stays stopped.
   AppSettings Settings() const;
+  std::string DriverName() const;
+  std::string DeviceName() const;
+  // The stream's state and format, read as they are now.
   bool AudioRunning() const { return mStreamRunning.load(std::memory_order_acquire); }
   double SampleRate() const { return mSampleRate.load(std::memory_order_acquire); }
   int BufferFrames() const { return mBufferFrames.load(std::memory_order_acquire); }
-  std::string DriverName() const;
-  std::string DeviceName() const;
 
   // ---- the preferences' view of the devices, [ui-thread]
   // The drivers this build can use, by settings name.
@@ -98,8 +99,10 @@ public:
   // Why the settings file could not be written last time (empty once a save succeeded). [any-thread]
   std::string SaveError() const;
   // Counts every opening and closing of the stream and the MIDI ports, by whichever thread, so that a window
-  // can tell when what it shows is out of date without asking for lists. [any-thread] Never blocks.
-  unsigned DeviceChanges() const { return mDeviceChanges.load(std::memory_order_acquire); }
+  // can tell when what it shows is out of date without asking for lists. Counted as the copies above are
+  // made: a window that reads the count and then the copies never sees the count of a change without its
+  // outcome. [any-thread] Never blocks.
+  unsigned DeviceChanges() const { return mShownChanges.load(std::memory_order_acquire); }
   // Closes the client kept for listing MIDI destinations; the next listing makes a new one. [ui-thread] Waits
   // for the devices only briefly: while a restart or a look holds them (a server that stopped holds its
   // caller), the client goes at the watcher's next look or at the end.
@@ -296,7 +299,8 @@ private:
   bool mMidiInFailed = false;      // the input port could not be made; the watcher tries again
   bool mMidiOutFailed = false;     // likewise the output the settings name
   std::atomic<unsigned> mDeviceChanges{0};
-  std::thread mApplier; // StartApplying's; joined by the destructor
+  std::atomic<unsigned> mShownChanges{0}; // mDeviceChanges as of the last copy of what is shown
+  std::thread mApplier;                   // StartApplying's; joined by the destructor
   std::shared_ptr<const AppliedSettings> mApplying;
   std::atomic<bool> mListingEnded{false}; // the lister waits to be closed under mDeviceMutex
   std::thread mWatcher;

@@ -116,7 +116,8 @@ TEST_F(HostFixture, TheRateTheServerSwitchesToReachesThePluginBetweenBuffersAndI
     devices.lastDriver->serverRate = rate;
     EXPECT_TRUE(WaitUntil([&] { return host->SampleRate() == rate; }, std::chrono::seconds(5)))
         << "the status still says " << host->SampleRate() << " Hz, not " << rate;
-    EXPECT_NE(host->DeviceChanges(), changes) << "a window showing the rate is told";
+    EXPECT_TRUE(WaitUntil([&] { return host->DeviceChanges() != changes; }, std::chrono::seconds(5)))
+        << "a window showing the rate is told";
     EXPECT_TRUE(WaitUntil([&] { return host->AudioRunning(); }, std::chrono::seconds(5)));
   }
   const std::size_t rendered = audioLog.Calls().size();
@@ -159,7 +160,7 @@ TEST_F(HostFixture, AStreamOpenedWhileTheDevicesInputsWereStillComingTakesThemAl
   {
     const char* what;
     bool serverSetsFormat;
-    unsigned later; // the device's inputs once they are all there
+    unsigned later;       // the device's inputs once they are all there
     const char* reopened; // the stream opened again, or nullptr
   };
   const Case cases[] = {
@@ -198,6 +199,32 @@ TEST_F(HostFixture, AStreamOpenedWhileTheDevicesInputsWereStillComingTakesThemAl
               c.reopened != nullptr ? 1u : 0u)
         << err;
   }
+}
+
+// A window reads the count of changes, then what the host shows: a count that ran ahead of what is shown
+// would leave the window showing the state before the change until the next one.
+TEST_F(HostFixture, AWindowNeverSeesTheCountOfAChangeBeforeItsOutcome)
+{
+  devices.drivers["jack"].threaded = true;
+  devices.drivers["pulse"].threaded = true;
+  WriteAll(settings, "[audio]\ndriver=jack\n");
+  Start(std::chrono::milliseconds(1000), std::chrono::milliseconds(5));
+  ASSERT_TRUE(host->AudioRunning());
+  const unsigned before = host->DeviceChanges();
+  devices.openHangs.Hold();
+  iplug::AppSettings pulse = host->Settings();
+  pulse.driver = "pulse";
+  const auto applying = host->StartApplying(pulse);
+  ASSERT_TRUE(applying);
+  // The restart has stopped the stream and let the old driver go, and waits in the new one.
+  ASSERT_TRUE(WaitUntil([&] { return devices.openHangs.Waiting() == 1; }, std::chrono::seconds(5)));
+  EXPECT_EQ(host->DeviceChanges(), before);
+  EXPECT_EQ(host->DriverName(), "jack");
+  devices.openHangs.Release();
+  ASSERT_TRUE(WaitUntil([&] { return applying->done.load(); }, std::chrono::seconds(5)));
+  EXPECT_NE(host->DeviceChanges(), before);
+  EXPECT_TRUE(host->AudioRunning());
+  EXPECT_EQ(host->DriverName(), "pulse");
 }
 
 TEST_F(HostFixture, MidiPortsOnAServerThatWentAwayAreLetGoAndMadeAgainWhileTheAudioPlaysElsewhere)

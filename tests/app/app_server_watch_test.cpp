@@ -319,8 +319,13 @@ TEST_F(HostFixture, AServerThatComesUpAfterTheStartIsJoinedAsOneThatReturns)
     devices.drivers["jack"].devices = {Device(0, "system", true, {48000})};
     devices.midiUp = true;
     devices.serverUp = true;
+    // What the host shows is left as the watcher lets the devices go.
     ASSERT_TRUE(WaitUntil(
-        [&] { return host->AudioRunning() && CountLines(Join(log.Calls()), "midi-in:handler") >= 1; },
+        [&]
+        {
+          return host->AudioRunning() && host->DriverName() == "jack" &&
+                 CountLines(Join(log.Calls()), "midi-in:handler") >= 1;
+        },
         std::chrono::seconds(5)));
     EXPECT_EQ(host->DriverName(), "jack");
     EXPECT_TRUE(NoteArrivesThroughLastInput(devices, log, audioLog)) << "the MIDI port came with the server";
